@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Every test: the optimised build with warnings as errors, the same tests
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and the Windows
+# plug-in compared with the Linux one under Wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+jobs=$(nproc)
+
+for preset in ci sanitize; do
+  echo "== $preset build" >&2
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j"$jobs" >/dev/null
+  ctest --preset "$preset" -j"$jobs"
+done
+
+if [ -x scripts/test-windows.sh ]; then
+  echo "== windows build under wine" >&2
+  scripts/test-windows.sh
+fi
