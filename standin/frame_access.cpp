@@ -1,0 +1,100 @@
+#include "standin/frame_access.h"
+
+#include <atomic>
+
+#include "standin/host_error.h"
+
+namespace standin {
+
+namespace {
+std::atomic<FrameBinding *> currentBinding{nullptr};
+} // namespace
+
+FrameBinding::FrameBinding(const Frame &input, Frame &output, int32_t number, double time)
+    : input_(input), output_(output),
+      zeroRow_(static_cast<size_t>(input.width() > 0 ? input.width() : 1), 0)
+{
+    if (input.width() != output.width() || input.height() != output.height() ||
+        &input == &output)
+        throw HostError("a frame binding needs two distinct frames of one size");
+    FrameBinding *expected = nullptr;
+    if (!currentBinding.compare_exchange_strong(expected, this))
+        throw HostError("a frame is already being processed");
+    access_.width = input.width();
+    access_.height = input.height();
+    access_.frame = number;
+    access_.time = time;
+    access_.readLine = &FrameBinding::readLine;
+    access_.setRgb = &FrameBinding::setRgb;
+    access_.setAlpha = &FrameBinding::setAlpha;
+}
+
+FrameBinding::~FrameBinding()
+{
+    currentBinding.store(nullptr);
+}
+
+bool FrameBinding::inside(int32_t x, int32_t y) const
+{
+    return x >= 0 && y >= 0 && x < output_.width() && y < output_.height();
+}
+
+void FrameBinding::checkOrder(int32_t x, int32_t y, bool alpha)
+{
+    int64_t pixel = static_cast<int64_t>(y) * output_.width() + x;
+    if (pixel != nextPixel_ || alpha != expectAlpha_)
+        counts_.writesInOrder = false;
+    if (alpha)
+        ++nextPixel_;
+    expectAlpha_ = !alpha;
+}
+
+uint8_t *FrameBinding::readLine(int32_t code, int32_t row)
+{
+    FrameBinding *b = currentBinding.load();
+    if (!b)
+        return nullptr;
+    ++b->counts_.readLineCalls;
+    // The module's row pointers are not const; it never writes through them.
+    uint8_t *plane = const_cast<uint8_t *>(b->input_.plane(code));
+    if (!plane || row < 0 || row >= b->input_.height()) {
+        ++b->counts_.badCalls;
+        return b->zeroRow_.data();
+    }
+    return plane + static_cast<size_t>(row) * static_cast<size_t>(b->input_.width());
+}
+
+void FrameBinding::setRgb(int32_t x, int32_t y, const uint8_t rgb[3])
+{
+    FrameBinding *b = currentBinding.load();
+    if (!b)
+        return;
+    ++b->counts_.setRgbCalls;
+    if (!rgb || !b->inside(x, y)) {
+        ++b->counts_.badCalls;
+        b->counts_.writesInOrder = false;
+        return;
+    }
+    b->checkOrder(x, y, false);
+    Rgba p = b->output_.pixel(x, y);
+    b->output_.setPixel(x, y, {rgb[0], rgb[1], rgb[2], p.a});
+}
+
+void FrameBinding::setAlpha(int32_t x, int32_t y, uint8_t alpha)
+{
+    FrameBinding *b = currentBinding.load();
+    if (!b)
+        return;
+    ++b->counts_.setAlphaCalls;
+    if (!b->inside(x, y)) {
+        ++b->counts_.badCalls;
+        b->counts_.writesInOrder = false;
+        return;
+    }
+    b->checkOrder(x, y, true);
+    Rgba p = b->output_.pixel(x, y);
+    p.a = alpha;
+    b->output_.setPixel(x, y, p);
+}
+
+} // namespace standin

@@ -1,0 +1,182 @@
+// Loading a module, its descriptor checks, servers and activation through
+// the host's own lookup.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "standin/standin.h"
+
+using standin::Host;
+using standin::HostError;
+using standin::HostOptions;
+
+namespace {
+
+HostOptions quiet(std::string path = HUD_MODULE_PATH, std::vector<std::string> withheld = {})
+{
+    HostOptions options;
+    options.modulePath = std::move(path);
+    options.withheld = std::move(withheld);
+    options.echoMessages = false;
+    return options;
+}
+
+std::string loadError(const std::string &path)
+{
+    try {
+        Host host(quiet(path));
+    } catch (const HostError &e) {
+        return e.what();
+    }
+    return "";
+}
+
+} // namespace
+
+TEST(HostModule, LoadsTheBuiltModuleByDefault)
+{
+    Host host;
+    EXPECT_EQ(host.module().path(), HUD_MODULE_PATH);
+    EXPECT_EQ(host.module().descriptor().sysSync, 0x04121994u);
+    EXPECT_EQ(Host::current(), &host);
+}
+
+TEST(HostModule, DescriptorFaultsAreReportedWithTheFile)
+{
+    struct Row {
+        const char *path;
+        const char *expected;
+    } rows[] = {
+        {HUD_FAKE_MODULE_bad_sync, ": sync word 0x19940412, expected 0x04121994"},
+        {HUD_FAKE_MODULE_bad_version, ": interface version 3, expected 2"},
+        {HUD_FAKE_MODULE_no_descriptor, ": it exports no _mod_descrip"},
+        {HUD_FAKE_MODULE_null_token, " refused to start"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.path);
+        std::string message = loadError(row.path);
+        EXPECT_NE(message.find(row.path), std::string::npos) << message;
+        EXPECT_NE(message.find(row.expected), std::string::npos) << message;
+        EXPECT_EQ(Host::current(), nullptr);
+    }
+}
+
+TEST(HostModule, MissingFileNamesTheFileAndTheReason)
+{
+    std::string message = loadError("no-such-dir/kelvra_hud.so");
+    EXPECT_EQ(message.rfind("cannot load module no-such-dir/kelvra_hud.so: ", 0), 0u) << message;
+    EXPECT_NE(message.find("No such file"), std::string::npos) << message;
+}
+
+TEST(HostModule, OneHostAtATime)
+{
+    {
+        Host first(quiet());
+        EXPECT_THROW(Host second(quiet()), HostError);
+        EXPECT_EQ(Host::current(), &first) << "a refused host leaves the current one alone";
+    }
+    EXPECT_EQ(Host::current(), nullptr);
+    Host again(quiet());
+    EXPECT_EQ(Host::current(), &again);
+}
+
+TEST(HostModule, FindsServersByClassName)
+{
+    Host host(quiet());
+    const ServerRecord *filter = host.findServer("ImageFilterHandler");
+    const ServerRecord *panel = host.findServer("ImageFilterInterface");
+    ASSERT_NE(filter, nullptr);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_STREQ(filter->name, "Kelvra_HUDBETA");
+    EXPECT_STREQ(panel->name, "Kelvra_HUDBETA");
+    EXPECT_NE(filter, panel);
+    EXPECT_EQ(host.findServer("ImageFilter"), nullptr);
+    EXPECT_EQ(host.findServer(""), nullptr);
+    FilterHandler table{};
+    EXPECT_THROW(host.activate("NoSuchClass", 2, &table), HostError);
+}
+
+TEST(HostModule, FilterActivationResultsWithMissingServices)
+{
+    struct Row {
+        std::vector<std::string> withheld;
+        int32_t version;
+        int32_t result;
+        std::vector<std::string> lookedUp;
+    } rows[] = {
+        {{}, 2, 0, {"Info Messages", "LW Item Info"}},
+        {{}, 3, 1, {"Info Messages", "LW Item Info"}},
+        {{"Info Messages"}, 2, 2, {"Info Messages"}},
+        {{"LW Item Info"}, 2, 2, {"Info Messages", "LW Item Info"}},
+        {{"LW Item Info"}, 3, 2, {"Info Messages", "LW Item Info"}},
+        {{"LWPanelServices"}, 2, 0, {"Info Messages", "LW Item Info"}},
+    };
+    for (const Row &row : rows) {
+        std::string trace = "version " + std::to_string(row.version) + ", withheld:";
+        for (const auto &w : row.withheld)
+            trace += " " + w;
+        SCOPED_TRACE(trace);
+        Host host(quiet(HUD_MODULE_PATH, row.withheld));
+        FilterHandler table{};
+        EXPECT_EQ(host.activate("ImageFilterHandler", row.version, &table), row.result);
+        EXPECT_EQ(host.lookups(), row.lookedUp);
+        EXPECT_EQ(table.create != nullptr, row.result == 0) << "the table is filled on success only";
+        EXPECT_EQ(table.description != nullptr, row.result == 0);
+    }
+}
+
+TEST(HostModule, FilterIsActivatedOnceOnFirstUse)
+{
+    Host host(quiet());
+    const FilterHandler &a = host.filter();
+    const FilterHandler &b = host.filter();
+    EXPECT_EQ(&a, &b);
+    EXPECT_EQ(host.lookups().size(), 2u);
+    EXPECT_NE(a.process, nullptr);
+}
+
+TEST(HostModule, FailedFilterActivationThrowsWithTheResult)
+{
+    Host host(quiet(HUD_MODULE_PATH, {"LW Item Info"}));
+    try {
+        host.filter();
+        FAIL() << "no error";
+    } catch (const HostError &e) {
+        EXPECT_STREQ(e.what(),
+                     "the module's ImageFilterHandler server did not activate (result 2)");
+    }
+}
+
+TEST(HostModule, LookupAnswersProvidedWithheldAndUnknownNames)
+{
+    int probe = 0, other = 0;
+    Host host(quiet(HUD_FAKE_MODULE_good, {"Hidden"}));
+    host.provide("Probe Service", &probe);
+    host.provide("Hidden", &other);
+
+    void *out[2] = {nullptr, nullptr};
+    int data = 0;
+    EXPECT_EQ(host.activate("ProbeClass", 7, out, &data), 7) << "the version reaches the server";
+    EXPECT_EQ(out[0], &probe) << "a provided record is what the module gets";
+    EXPECT_EQ(out[1], &data) << "the server data reaches the server";
+
+    EXPECT_EQ(host.lookup("Hidden"), nullptr) << "withheld wins over provided";
+    EXPECT_EQ(host.lookup("Nothing"), nullptr);
+    EXPECT_NE(host.lookup("Info Messages"), nullptr);
+    EXPECT_NE(host.lookup("LW Item Info"), nullptr);
+    EXPECT_EQ(host.lookup("LWPanelServices"), nullptr) << "not provided by the core itself";
+
+    host.provide("Probe Service", nullptr);
+    EXPECT_EQ(host.activate("ProbeClass", 2, out), 2);
+    EXPECT_EQ(out[0], nullptr) << "a withdrawn record is gone";
+    EXPECT_EQ(host.lookups(), (std::vector<std::string>{"Probe Service", "Probe Service"}));
+}
+
+TEST(HostModule, ServerWithoutActivationIsRefused)
+{
+    Host host(quiet(HUD_FAKE_MODULE_good));
+    ASSERT_NE(host.findServer("OtherClass"), nullptr);
+    void *out[2] = {};
+    EXPECT_THROW(host.activate("OtherClass", 2, out), HostError);
+}
