@@ -15,6 +15,8 @@
 
 #include "persist/settings_record.h"
 #include "shell/hud_settings.h"
+#include "standin/standin.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -239,7 +241,7 @@ void repeat(std::string &out, const std::string &values, int times)
 
 // ---- Writing -------------------------------------------------------------------
 
-TEST(SettingsRecordWrite, DefaultRecordIsTheKnownText)
+std::string defaultText()
 {
     std::string expected = "100 0 0 0 0 30 30 ";
     for (int i = 0; i < 4; ++i) {
@@ -254,6 +256,12 @@ TEST(SettingsRecordWrite, DefaultRecordIsTheKnownText)
     repeat(expected, "0", 8);
     repeat(expected, "0", 9);
     expected += "0 0 1 0 1";
+    return expected;
+}
+
+TEST(SettingsRecordWrite, DefaultRecordIsTheKnownText)
+{
+    std::string expected = defaultText();
     ASSERT_EQ(expected.size(), 581u);
 
     HudSettings s;
@@ -683,6 +691,51 @@ TEST(SettingsRecordRead, ValueEndingAtTheLastByte)
                 EXPECT_EQ(*next.real, *was.real);
         }
     }
+}
+
+// ---- Through the loaded module ----------------------------------------------
+
+using testsupport::settingsOf;
+
+TEST(SettingsRecordModule, NewInstanceSavesTheDefaultText)
+{
+    standin::Host host(testsupport::quietHost());
+    standin::FilterInstance hud(host);
+    std::string block = hud.save();
+    ASSERT_EQ(block.size(), size_t{HUD_RECORD_BYTES});
+    EXPECT_EQ(textOf(block), defaultText());
+}
+
+TEST(SettingsRecordModule, SaveThenLoadCarriesAllButThePhases)
+{
+    standin::Host host(testsupport::quietHost());
+    standin::FilterInstance from(host), to(host);
+    fillDistinct(settingsOf(from));
+    settingsOf(from).radarRange = -inf;
+    settingsOf(from).meterDivide[2] = inf;
+    const int32_t phases[4] = {1, 1, -1, 1};
+    memcpy(settingsOf(from).blinkPhase, phases, sizeof phases);
+    memcpy(settingsOf(to).blinkPhase, phases, sizeof phases);
+    settingsOf(to).blinkPhase[0] = -1;
+
+    EXPECT_EQ(to.load(from.save()), 0);
+    HudSettings expected = settingsOf(from);
+    expected.blinkPhase[0] = -1;
+    expectSameFields(expected, settingsOf(to));
+}
+
+TEST(SettingsRecordModule, ShortDeliveryStopsAtItsEnd)
+{
+    standin::Host host(testsupport::quietHost());
+    standin::FilterInstance hud(host);
+    fillDistinct(settingsOf(hud));
+    HudSettings expected = settingsOf(hud);
+    expected.leadValue = 1;
+    expected.pixelExpand = 2;
+    expected.digitSize = 3;
+    expected.horizonItem = 0; // the zero byte after the delivery
+    EXPECT_EQ(hud.load("1 2 3"), 0);
+    expectSameFields(expected, settingsOf(hud));
 }
 
 } // namespace
