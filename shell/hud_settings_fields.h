@@ -4,7 +4,8 @@
  * "leadValue", "box[1].w", "lineOn[0]", "radarScan[7]", "meterDivide[2]".
  * A colour triple is one field ("lineRgb", "blinkerRgb[3]") whose value is
  * written "R,G,B"; its components can also be named alone
- * ("lineRgb.red"). The blinker phases are listed too ("blinkPhase[0]").
+ * ("lineRgb.red", "blinkerRgb[3].blue"). The blinker phases are listed too
+ * ("blinkPhase[0]"). Not for the renderer's calls: these allocate.
  */
 #ifndef SHELL_HUD_SETTINGS_FIELDS_H
 #define SHELL_HUD_SETTINGS_FIELDS_H
@@ -15,17 +16,22 @@
 
 #include "shell/hud_settings.h"
 
-/* Names of all fields in declaration order (colour triples as one name). */
+/* Names of all fields in declaration order (colour triples as one name,
+ * without their component names). */
 const std::vector<std::string> &hudFieldNames();
 
 /* The value of one field as text ("40", "1.5", "255,0,0"); false when the
- * name is unknown. Doubles are written so that they read back exactly. */
+ * name is unknown. Doubles are the shortest text that reads back exactly
+ * ("0.1", "1e+300", "inf", "-inf"; a NaN shows as "nan" but cannot be set). */
 bool hudGetField(const HudSettings &settings, std::string_view name, std::string *value);
 
-/* Parses "name=value" and stores it. Integers are decimal 32-bit values,
- * doubles any finite or infinite decimal number, colours "R,G,B" or a single
- * component by its name. On failure returns false, sets *error to a message
- * naming the field and leaves the record unchanged. */
+/* Parses "name=value" (no blanks around '=') and stores it. Integers are
+ * decimal 32-bit values with an optional sign; doubles are decimal numbers
+ * (optional sign, point and exponent) or "inf" / "-inf", never nan,
+ * hexadecimal or a value beyond the double range; colours "R,G,B", or a
+ * single component by its name. On failure returns false, sets *error to a
+ * message naming the field ("unknown field 'boxx[1].w'", "box[1].w: '4x' is
+ * not a 32-bit integer") and leaves the record unchanged. */
 bool hudSetField(HudSettings &settings, std::string_view assignment, std::string *error);
 
 #endif
