@@ -172,7 +172,8 @@ static void stampPath(const StampPath &path, int64_t r, const uint8_t colour[3])
         if (s0 > s1)
             continue; // cannot happen inside [cFirst, cLast]; kept as a guard
         const int64_t v0 = path.slowOrigin + path.slowSign * path.slowOffset(path, s0);
-        const int64_t v1 = path.slowOrigin + path.slowSign * path.slowOffset(path, s1);
+        const int64_t v1 =
+            s1 == s0 ? v0 : path.slowOrigin + path.slowSign * path.slowOffset(path, s1);
         const int64_t lo = max64(min64(v0, v1) - r, 0);
         const int64_t hi = min64(max64(v0, v1) + r, slowLimit - 1);
         if (lo > hi)
@@ -332,14 +333,15 @@ void hudLineBlend(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t 
  * makes y at step x the largest y with y * (y - 1) < r^2 - x^2, and the loop
  * plots steps x = 0..X with X the largest x where 2x^2 + x + 1 <= r^2 (the
  * next step fails x < y). With r < 2^31, r^2 < 2^62: all of it fits in
- * 64 bits. Both were checked against the plain loop for every r up to 30000
- * and for r = 2^31 - 1. */
+ * 64 bits. The tests hold this against the plain loop; it was also checked
+ * exhaustively for every r up to 30000 and for r = 2^31 - 1. */
 
 /* Largest y >= 0 with y * (y - 1) < rr, rr >= 1. */
 static uint64_t circleY(uint64_t rr)
 {
+    // The double estimate can be one too high once rr passes 2^53 (rr =
+    // m (m - 1) rounds up to m); settling it in integers makes it exact.
     uint64_t y = static_cast<uint64_t>(sqrt(static_cast<double>(rr)) + 0.5);
-    // The estimate is within one of the answer; settle it exactly.
     while (y > 1 && y * (y - 1) >= rr)
         --y;
     while ((y + 1) * y < rr)
