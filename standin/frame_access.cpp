@@ -12,6 +12,7 @@ std::atomic<FrameBinding *> currentBinding{nullptr};
 
 FrameBinding::FrameBinding(const Frame &input, Frame &output, int32_t number, double time)
     : input_(input), output_(output),
+      width_(input.width()), height_(input.height()),
       zeroRow_(static_cast<size_t>(input.width() > 0 ? input.width() : 1), 0)
 {
     if (input.width() != output.width() || input.height() != output.height() ||
@@ -20,6 +21,8 @@ FrameBinding::FrameBinding(const Frame &input, Frame &output, int32_t number, do
     FrameBinding *expected = nullptr;
     if (!currentBinding.compare_exchange_strong(expected, this))
         throw HostError("a frame is already being processed");
+    for (int32_t c = 0; c < 4; ++c)
+        out_[c] = output.plane(FRAME_RED + c);
     access_.width = input.width();
     access_.height = input.height();
     access_.frame = number;
@@ -36,12 +39,12 @@ FrameBinding::~FrameBinding()
 
 bool FrameBinding::inside(int32_t x, int32_t y) const
 {
-    return x >= 0 && y >= 0 && x < output_.width() && y < output_.height();
+    return x >= 0 && y >= 0 && x < width_ && y < height_;
 }
 
 void FrameBinding::checkOrder(int32_t x, int32_t y, bool alpha)
 {
-    int64_t pixel = static_cast<int64_t>(y) * output_.width() + x;
+    int64_t pixel = static_cast<int64_t>(y) * width_ + x;
     if (pixel != nextPixel_ || alpha != expectAlpha_)
         counts_.writesInOrder = false;
     if (alpha)
@@ -76,8 +79,11 @@ void FrameBinding::setRgb(int32_t x, int32_t y, const uint8_t rgb[3])
         return;
     }
     b->checkOrder(x, y, false);
-    Rgba p = b->output_.pixel(x, y);
-    b->output_.setPixel(x, y, {rgb[0], rgb[1], rgb[2], p.a});
+    const size_t i = static_cast<size_t>(y) * static_cast<size_t>(b->width_) +
+                     static_cast<size_t>(x);
+    b->out_[0][i] = rgb[0];
+    b->out_[1][i] = rgb[1];
+    b->out_[2][i] = rgb[2];
 }
 
 void FrameBinding::setAlpha(int32_t x, int32_t y, uint8_t alpha)
@@ -92,9 +98,8 @@ void FrameBinding::setAlpha(int32_t x, int32_t y, uint8_t alpha)
         return;
     }
     b->checkOrder(x, y, true);
-    Rgba p = b->output_.pixel(x, y);
-    p.a = alpha;
-    b->output_.setPixel(x, y, p);
+    b->out_[3][static_cast<size_t>(y) * static_cast<size_t>(b->width_) +
+               static_cast<size_t>(x)] = alpha;
 }
 
 } // namespace standin

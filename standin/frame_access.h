@@ -51,6 +51,8 @@ private:
 
     const Frame &input_;
     Frame &output_;
+    uint8_t *out_[4]; // the output planes: red, green, blue, alpha
+    int32_t width_, height_;
     FrameAccess access_{};
     FrameCounts counts_;
     std::vector<uint8_t> zeroRow_;

@@ -1,0 +1,132 @@
+#include "standin/cli.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <string>
+
+#include "standin/host_error.h"
+#include "standin/render_command.h"
+#include "standin/usage_error.h"
+
+namespace standin {
+
+namespace {
+
+int fail(int status, const std::string &message)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "hud: error: %s\n", message.c_str());
+    return status;
+}
+
+size_t optionsGiven(const CLI::App &command)
+{
+    size_t given = 0;
+    for (const CLI::Option *option : command.get_options())
+        given += option->count();
+    return given;
+}
+
+struct RenderArgs {
+    RenderOptions options;
+    std::string size, frames, scene, in, out, module, saveScene;
+    double fps = 0;
+};
+
+CLI::App *addRender(CLI::App &app, RenderArgs &a)
+{
+    CLI::App *render = app.add_subcommand(
+        "render", "Render frames through HUD filter instances (no options: the built-in demo)");
+    render->add_option("--design", a.options.designs,
+                       "HUD design file, one filter instance each, applied in the order given")
+        ->type_name("FILE");
+    render->add_option("--scene", a.scene,
+                       "scene file (JSON): the items and, optionally, filter instances")
+        ->type_name("FILE");
+    render->add_option("--in", a.in,
+                       "input images: a pattern (frame_%04d.png, frame_####.exr), one still "
+                       "image, or - for raw RGBA frames on standard input")
+        ->type_name("PATTERN|-");
+    render->add_option("--out", a.out,
+                       "output images, RGBA 8-bit in the format of the extension (PNG without "
+                       "one), or - for raw RGBA frames on standard output")
+        ->type_name("PATTERN|-");
+    render->add_option("--size", a.size, "frame size without --in, or of raw frames (640x480)")
+        ->type_name("WxH");
+    render->add_option("--frames", a.frames, "frame numbers, first and last (0-0)")
+        ->type_name("A-B");
+    render->add_option("--fps", a.fps, "frames per second: frame time = frame / fps (the "
+                                       "scene's fps, else 30)")
+        ->type_name("N");
+    render->add_option("--module", a.module, "the plug-in module to load")->type_name("PATH");
+    render->add_option("--save-scene", a.saveScene,
+                       "write the scene back with every filter instance's saved settings")
+        ->type_name("FILE");
+    render->add_flag("--demo", a.options.demo,
+                     "use the built-in demo design and scene (hud-demo/, frames 0-89)");
+    return render;
+}
+
+RenderOptions renderOptions(CLI::App &render, RenderArgs &a)
+{
+    RenderOptions o = a.options;
+    if (optionsGiven(render) == 0)
+        o.demo = true;
+    auto given = [&](const char *name) { return render.get_option(name)->count() > 0; };
+    if (given("--scene"))
+        o.scene = a.scene;
+    if (given("--in"))
+        o.in = a.in;
+    if (given("--out"))
+        o.out = a.out;
+    if (given("--size"))
+        o.size = parseSize(a.size);
+    if (given("--frames"))
+        o.frames = parseFrames(a.frames);
+    if (given("--fps"))
+        o.fps = a.fps;
+    if (given("--module"))
+        o.module = a.module;
+    if (given("--save-scene"))
+        o.saveScene = a.saveScene;
+    return o;
+}
+
+} // namespace
+
+int runCommandLine(int argc, char **argv)
+{
+    CLI::App app{"hud: the stand-in host for the Kelvra HUD image-filter module", "hud"};
+    app.require_subcommand(1);
+    RenderArgs renderArgs;
+    CLI::App *render = addRender(app, renderArgs);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp &e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp &e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError &e) {
+        if (argc < 2) {
+            std::fputs(app.help().c_str(), stderr);
+            return 2;
+        }
+        return fail(2, e.what());
+    }
+
+    try {
+        if (render->parsed())
+            runRender(renderOptions(*render, renderArgs));
+        return 0;
+    } catch (const UsageError &e) {
+        return fail(2, e.what());
+    } catch (const HostError &e) {
+        return fail(1, e.what());
+    } catch (const std::exception &e) {
+        return fail(1, e.what());
+    }
+}
+
+} // namespace standin
