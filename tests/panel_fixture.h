@@ -1,0 +1,317 @@
+// The built module loaded as the renderer loads it, with the host's panel
+// services and a driver that answers each panel with the next queued step.
+//
+//   PanelFixture f;
+//   HudSettings *s = f.create();
+//   f.answer([](PanelView &main) { main.find("Horizon Height :").setInt(40); return true; });
+//   EXPECT_EQ(f.openOptions(s), 0);
+//   EXPECT_EQ(f.opened[0].title, "Kelvra Head-Up-Display (v2.5)");
+//
+// Each opened panel is recorded as it looked when it opened (after the
+// module's layout and values), before its step runs. A panel that opens with
+// no step queued fails the test and is cancelled.
+#ifndef TESTS_PANEL_FIXTURE_H
+#define TESTS_PANEL_FIXTURE_H
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/lw_panels.h"
+#include "host/lw_plugin.h"
+#include "shell/hud_settings.h"
+#include "standin/panel_services.h"
+
+namespace paneltest {
+
+using standin::ControlClass;
+using standin::Geometry;
+using standin::PanelControl;
+using standin::PanelView;
+
+struct ControlShot {
+    ControlClass kind;
+    std::string label;
+    Geometry geometry;
+    int32_t intValue;
+    double floatValue;
+    std::array<int32_t, 3> triple;
+    std::string text;
+    bool handler;
+    std::vector<std::string> items;
+};
+
+struct PanelShot {
+    std::string title;
+    std::optional<int32_t> height;
+    std::vector<ControlShot> controls;
+
+    // The n-th (from 1) control with this label.
+    const ControlShot &find(const std::string &label, int occurrence = 1) const
+    {
+        int seen = 0;
+        for (const auto &c : controls)
+            if (c.label == label && ++seen == occurrence)
+                return c;
+        throw std::logic_error("no control " + label + " #" + std::to_string(occurrence) +
+                               " in " + title);
+    }
+};
+
+inline PanelShot snapshot(const PanelView &panel)
+{
+    PanelShot shot{panel.title(), panel.height(), {}};
+    for (std::size_t i = 0; i < panel.size(); ++i) {
+        const PanelControl &c = panel.control(i);
+        shot.controls.push_back({c.kind(), c.label(), c.geometry(), c.intValue(), c.floatValue(),
+                                 c.triple(), c.text(), c.hasHandler(), c.items()});
+    }
+    return shot;
+}
+
+using Step = std::function<bool(PanelView &)>;
+
+class QueueDriver : public standin::PanelDriver {
+public:
+    std::deque<Step> steps;
+    std::vector<PanelShot> opened;
+
+    bool runModal(PanelView &panel) override
+    {
+        opened.push_back(snapshot(panel));
+        if (steps.empty()) {
+            ADD_FAILURE() << "panel \"" << panel.title() << "\" opened with no step queued";
+            return false;
+        }
+        Step step = std::move(steps.front());
+        steps.pop_front();
+        return step(panel);
+    }
+};
+
+inline bool ok(PanelView &) { return true; }
+inline bool cancel(PanelView &) { return false; }
+
+class PanelFixture {
+public:
+    // Which services the host offers.
+    bool withMessages = true;
+    bool withItemInfo = true;
+    bool withPanels = true;
+
+    QueueDriver driver;
+    standin::PanelHost panels{driver, {{7, "Plane"}, {12, "Tower"}, {3, "Radar dish"}}};
+    std::vector<std::pair<std::string, std::string>> messages;
+    int panelLookups = 0;
+
+    PanelFixture()
+    {
+        current() = this;
+        module_ = dlopen(HUD_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (!module_)
+            throw std::runtime_error(dlerror());
+        auto *descriptor = static_cast<ModuleDescriptor *>(dlsym(module_, "_mod_descrip"));
+        if (!descriptor)
+            throw std::runtime_error("no _mod_descrip");
+        for (ServerRecord *s = descriptor->serverDefs; s->className; ++s) {
+            if (std::strcmp(s->className, "ImageFilterHandler") == 0)
+                handlerActivate_ = s->activate;
+            if (std::strcmp(s->className, "ImageFilterInterface") == 0)
+                interfaceActivate_ = s->activate;
+        }
+        if (!handlerActivate_ || !interfaceActivate_ ||
+            handlerActivate_(2, lookup, &table_, nullptr) != 0)
+            throw std::runtime_error("the module's servers do not activate");
+    }
+
+    ~PanelFixture()
+    {
+        for (void *instance : instances_)
+            table_.destroy(instance);
+        dlclose(module_);
+        current() = nullptr;
+    }
+
+    PanelFixture(const PanelFixture &) = delete;
+    PanelFixture &operator=(const PanelFixture &) = delete;
+
+    // A new instance with the defaults; destroyed with the fixture.
+    HudSettings *create()
+    {
+        void *instance = table_.create();
+        instances_.push_back(instance);
+        return static_cast<HudSettings *>(instance);
+    }
+
+    const FilterHandler &table() const { return table_; }
+
+    void answer(Step step) { driver.steps.push_back(std::move(step)); }
+
+    // The user opens the filter's options on the instance.
+    int32_t openOptions(HudSettings *instance, int32_t version = 2)
+    {
+        return interfaceActivate_(version, lookup, instance, nullptr);
+    }
+
+    // The main panel snapshot, which every flow opens first.
+    const PanelShot &mainShot() const { return driver.opened.at(0); }
+
+private:
+    static PanelFixture *&current()
+    {
+        static PanelFixture *fixture = nullptr;
+        return fixture;
+    }
+
+    static void info(const char *, const char *) {}
+    static void error(const char *a, const char *b)
+    {
+        current()->messages.emplace_back(a ? a : "(null)", b ? b : "(null)");
+    }
+    static ItemId firstItem(int32_t, ItemId) { return 0; }
+    static void itemParam(ItemId, int32_t, double, double out[3]) { out[0] = out[1] = out[2] = 0; }
+
+    static void *lookup(const char *name, int32_t)
+    {
+        static MessageFuncs messageFuncs = {info, error};
+        static ItemInfo itemInfo = {firstItem, {}, itemParam};
+        PanelFixture *f = current();
+        std::string n = name ? name : "";
+        if (n == "Info Messages")
+            return f->withMessages ? &messageFuncs : nullptr;
+        if (n == "LW Item Info")
+            return f->withItemInfo ? &itemInfo : nullptr;
+        if (n == "LWPanelServices") {
+            ++f->panelLookups;
+            return f->withPanels ? f->panels.services() : nullptr;
+        }
+        return nullptr;
+    }
+
+    void *module_ = nullptr;
+    ActivateFunc *handlerActivate_ = nullptr;
+    ActivateFunc *interfaceActivate_ = nullptr;
+    FilterHandler table_{};
+    std::vector<void *> instances_;
+};
+
+// Every byte of two records, reported by offset: panels must change exactly
+// the fields they own.
+inline ::testing::AssertionResult sameRecord(const HudSettings &expected, const HudSettings &actual)
+{
+    const auto *a = reinterpret_cast<const unsigned char *>(&expected);
+    const auto *b = reinterpret_cast<const unsigned char *>(&actual);
+    for (std::size_t i = 0; i < sizeof(HudSettings); i += 4)
+        if (std::memcmp(a + i, b + i, 4) != 0) {
+            int32_t x, y;
+            std::memcpy(&x, a + i, 4);
+            std::memcpy(&y, b + i, 4);
+            return ::testing::AssertionFailure()
+                   << "records differ at byte " << i << ": expected " << x << ", got " << y;
+        }
+    return ::testing::AssertionSuccess();
+}
+
+// Gives every int32_t word of the record a distinct value (doubles get
+// distinct values too), so that a field written from the wrong control shows.
+inline void fillDistinct(HudSettings *s, int32_t base)
+{
+    hudSettingsDefaults(s);
+    auto *words = reinterpret_cast<unsigned char *>(s);
+    for (std::size_t i = 0; i + 4 <= sizeof(HudSettings); i += 4) {
+        int32_t v = base + static_cast<int32_t>(i / 4);
+        std::memcpy(words + i, &v, 4);
+    }
+    s->radarRange = base + 0.25;
+    for (int m = 0; m < HUD_METERS; ++m)
+        s->meterDivide[m] = base + 1.5 + m;
+    s->coordDivide = base + 0.125;
+}
+
+
+// A setting as a test names it: one int32_t, colour or double of a record.
+struct FieldRef {
+    int32_t *integer = nullptr;
+    HudColour *colour = nullptr;
+    double *real = nullptr;
+};
+
+inline FieldRef ref(int32_t &v) { return {&v, nullptr, nullptr}; }
+inline FieldRef ref(HudColour &v) { return {nullptr, &v, nullptr}; }
+inline FieldRef ref(double &v) { return {nullptr, nullptr, &v}; }
+
+// One control of a panel as the description lists it, with its setting.
+struct Bound {
+    ControlClass kind;
+    std::string label;
+    FieldRef field;
+};
+
+// The control shows its setting's value.
+inline ::testing::AssertionResult shows(const ControlShot &c, const FieldRef &f)
+{
+    if (f.colour) {
+        std::array<int32_t, 3> want{f.colour->red, f.colour->green, f.colour->blue};
+        if (c.triple == want)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << c.label << " shows " << c.triple[0] << " "
+                                             << c.triple[1] << " " << c.triple[2];
+    }
+    if (f.real) {
+        if (c.floatValue == *f.real)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << c.label << " shows " << c.floatValue
+                                             << " instead of " << *f.real;
+    }
+    if (c.intValue == *f.integer)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << c.label << " shows " << c.intValue << " instead of "
+                                         << *f.integer;
+}
+
+// A value of the control's kind derived from seed, set both in the control
+// (as the user would) and in the expected record.
+inline void edit(PanelControl &c, const FieldRef &expected, int32_t seed)
+{
+    if (expected.colour) {
+        std::array<int32_t, 3> rgb{seed, seed + 1, seed + 2};
+        c.setTriple(rgb);
+        *expected.colour = {rgb[0], rgb[1], rgb[2]};
+    } else if (expected.real) {
+        c.setFloat(seed + 0.75);
+        *expected.real = seed + 0.75;
+    } else {
+        c.setInt(seed);
+        *expected.integer = seed;
+    }
+}
+
+// Checks a panel's controls against the description's table: class, label
+// and the value shown, row by row.
+inline void expectPanel(const PanelShot &shot, const std::vector<Bound> &table)
+{
+    ASSERT_EQ(shot.controls.size(), table.size()) << shot.title;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        SCOPED_TRACE(shot.title + ", control " + std::to_string(i + 1) + " " + table[i].label);
+        EXPECT_EQ(shot.controls[i].kind, table[i].kind);
+        EXPECT_EQ(shot.controls[i].label, table[i].label);
+        EXPECT_TRUE(shows(shot.controls[i], table[i].field));
+    }
+}
+
+inline void expectNoFaults(const standin::PanelHost &host)
+{
+    for (const auto &f : host.faults())
+        ADD_FAILURE() << "panel services fault: " << f;
+    EXPECT_EQ(host.livePanels(), 0u) << "a panel was not destroyed";
+}
+
+} // namespace paneltest
+
+#endif
