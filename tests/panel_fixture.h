@@ -1,5 +1,7 @@
-// The built module loaded as the renderer loads it, with the host's panel
-// services and a driver that answers each panel with the next queued step.
+// The built module loaded by the stand-in host as the renderer loads it,
+// with the host's panel services and a driver that answers each panel with
+// the next queued step. The scene has the objects Plane (7), Tower (12) and
+// Radar dish (3), and a camera that no item list offers.
 //
 //   PanelFixture f;
 //   HudSettings *s = f.create();
@@ -13,9 +15,9 @@
 #ifndef TESTS_PANEL_FIXTURE_H
 #define TESTS_PANEL_FIXTURE_H
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -27,6 +29,7 @@
 #include "host/lw_plugin.h"
 #include "shell/hud_settings.h"
 #include "standin/panel_services.h"
+#include "standin/standin.h"
 
 namespace paneltest {
 
@@ -100,105 +103,60 @@ inline bool cancel(PanelView &) { return false; }
 
 class PanelFixture {
 public:
-    // Which services the host offers.
-    bool withMessages = true;
-    bool withItemInfo = true;
-    bool withPanels = true;
-
-    QueueDriver driver;
-    standin::PanelHost panels{driver, {{7, "Plane"}, {12, "Tower"}, {3, "Radar dish"}}};
-    std::vector<std::pair<std::string, std::string>> messages;
-    int panelLookups = 0;
-
-    PanelFixture()
+    // The services named are withheld from the module's lookup.
+    explicit PanelFixture(std::vector<std::string> withheld = {})
+        : host(standin::HostOptions{.withheld = std::move(withheld), .echoMessages = false})
     {
-        current() = this;
-        module_ = dlopen(HUD_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (!module_)
-            throw std::runtime_error(dlerror());
-        auto *descriptor = static_cast<ModuleDescriptor *>(dlsym(module_, "_mod_descrip"));
-        if (!descriptor)
-            throw std::runtime_error("no _mod_descrip");
-        for (ServerRecord *s = descriptor->serverDefs; s->className; ++s) {
-            if (std::strcmp(s->className, "ImageFilterHandler") == 0)
-                handlerActivate_ = s->activate;
-            if (std::strcmp(s->className, "ImageFilterInterface") == 0)
-                interfaceActivate_ = s->activate;
-        }
-        if (!handlerActivate_ || !interfaceActivate_ ||
-            handlerActivate_(2, lookup, &table_, nullptr) != 0)
-            throw std::runtime_error("the module's servers do not activate");
-    }
-
-    ~PanelFixture()
-    {
-        for (void *instance : instances_)
-            table_.destroy(instance);
-        dlclose(module_);
-        current() = nullptr;
+        using standin::ItemType;
+        host.scene().items = {{7, ItemType::Object, "Plane", {}, {}, {}},
+                              {5, ItemType::Camera, "Cam", {}, {}, {}},
+                              {12, ItemType::Object, "Tower", {}, {}, {}},
+                              {3, ItemType::Object, "Radar dish", {}, {}, {}}};
+        std::vector<standin::SceneObject> objects;
+        for (const auto &item : host.scene().items)
+            if (item.type == ItemType::Object)
+                objects.push_back({item.id, item.name});
+        panels.setObjects(objects);
+        host.provide(standin::kPanelServices, panels.services());
     }
 
     PanelFixture(const PanelFixture &) = delete;
     PanelFixture &operator=(const PanelFixture &) = delete;
 
+    standin::Host host;
+    QueueDriver driver;
+    standin::PanelHost panels{driver};
+
     // A new instance with the defaults; destroyed with the fixture.
     HudSettings *create()
     {
-        void *instance = table_.create();
-        instances_.push_back(instance);
-        return static_cast<HudSettings *>(instance);
+        instances_.emplace_back(host);
+        return static_cast<HudSettings *>(instances_.back().raw());
     }
 
-    const FilterHandler &table() const { return table_; }
+    standin::FilterInstance &instance(std::size_t i) { return instances_.at(i); }
 
     void answer(Step step) { driver.steps.push_back(std::move(step)); }
 
     // The user opens the filter's options on the instance.
     int32_t openOptions(HudSettings *instance, int32_t version = 2)
     {
-        return interfaceActivate_(version, lookup, instance, nullptr);
+        return host.activate(standin::kInterfaceClass, version, instance);
     }
 
     // The main panel snapshot, which every flow opens first.
     const PanelShot &mainShot() const { return driver.opened.at(0); }
 
+    const std::vector<standin::HostMessage> &messages() const { return host.errors(); }
+
+    int panelLookups() const
+    {
+        return static_cast<int>(std::count(host.lookups().begin(), host.lookups().end(),
+                                           std::string(standin::kPanelServices)));
+    }
+
 private:
-    static PanelFixture *&current()
-    {
-        static PanelFixture *fixture = nullptr;
-        return fixture;
-    }
-
-    static void info(const char *, const char *) {}
-    static void error(const char *a, const char *b)
-    {
-        current()->messages.emplace_back(a ? a : "(null)", b ? b : "(null)");
-    }
-    static ItemId firstItem(int32_t, ItemId) { return 0; }
-    static void itemParam(ItemId, int32_t, double, double out[3]) { out[0] = out[1] = out[2] = 0; }
-
-    static void *lookup(const char *name, int32_t)
-    {
-        static MessageFuncs messageFuncs = {info, error};
-        static ItemInfo itemInfo = {firstItem, {}, itemParam};
-        PanelFixture *f = current();
-        std::string n = name ? name : "";
-        if (n == "Info Messages")
-            return f->withMessages ? &messageFuncs : nullptr;
-        if (n == "LW Item Info")
-            return f->withItemInfo ? &itemInfo : nullptr;
-        if (n == "LWPanelServices") {
-            ++f->panelLookups;
-            return f->withPanels ? f->panels.services() : nullptr;
-        }
-        return nullptr;
-    }
-
-    void *module_ = nullptr;
-    ActivateFunc *handlerActivate_ = nullptr;
-    ActivateFunc *interfaceActivate_ = nullptr;
-    FilterHandler table_{};
-    std::vector<void *> instances_;
+    std::deque<standin::FilterInstance> instances_; // before the host goes
 };
 
 // Every byte of two records, reported by offset: panels must change exactly

@@ -213,22 +213,28 @@ TEST_F(MainPanel, ProceedsWhateverTheVersion)
 
 TEST_F(MainPanel, MissingPanelServicesIsReportedAndShowsNothing)
 {
-    f.withPanels = false;
+    f.host.provide(standin::kPanelServices, nullptr);
     EXPECT_EQ(f.openOptions(s), 2);
-    ASSERT_EQ(f.messages.size(), 1u);
-    EXPECT_EQ(f.messages[0].first, "Unable to activate globalLWPanelServices");
-    EXPECT_EQ(f.messages[0].second, "   Please add plugin lwpanels.p");
+    const std::vector<standin::HostMessage> shown = {
+        {"Unable to activate globalLWPanelServices", "   Please add plugin lwpanels.p"}};
+    EXPECT_EQ(f.messages(), shown);
     EXPECT_TRUE(f.panels.events().empty());
     EXPECT_TRUE(sameRecord(before, *s));
 }
 
-TEST_F(MainPanel, MissingMessagesEndsBeforeThePanelServices)
+TEST(MainPanelServices, MissingMessagesEndsBeforeThePanelServices)
 {
-    f.withMessages = false;
+    PanelFixture f({standin::kInfoMessages});
+    // no filter server without the messages: a record of the test's own
+    HudSettings record;
+    fillDistinct(&record, 3);
+    HudSettings *s = &record;
+    HudSettings before = *s;
     EXPECT_EQ(f.openOptions(s), 2);
-    EXPECT_EQ(f.panelLookups, 0);
-    EXPECT_TRUE(f.messages.empty());
+    EXPECT_EQ(f.panelLookups(), 0);
+    EXPECT_TRUE(f.messages().empty());
     EXPECT_TRUE(f.panels.events().empty());
+    EXPECT_TRUE(sameRecord(before, *s));
 }
 
 TEST(MainPanelLaunchers, ChoicesOutsideTheirRangeOpenNothingAndStillRedraw)
