@@ -17,8 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <deque>
 #include <functional>
 #include <string>
@@ -159,14 +165,25 @@ private:
     std::deque<standin::FilterInstance> instances_; // before the host goes
 };
 
-// Every byte of two records, reported by offset: panels must change exactly
-// the fields they own.
+// The bytes of HudSettings that belong to no field: alignment before the
+// doubles and at the end.
+inline bool isPadding(std::size_t byte)
+{
+    auto within = [byte](std::size_t from, std::size_t to) { return byte >= from && byte < to; };
+    return within(offsetof(HudSettings, radarDot) + sizeof(int32_t), offsetof(HudSettings, radarRange)) ||
+           within(offsetof(HudSettings, meterAxis) + sizeof(HudSettings::meterAxis),
+                  offsetof(HudSettings, meterDivide)) ||
+           within(offsetof(HudSettings, horizonWidth) + sizeof(int32_t), sizeof(HudSettings));
+}
+
+// Every field of two records, word by word and reported by offset: panels
+// and files must change exactly the fields they own.
 inline ::testing::AssertionResult sameRecord(const HudSettings &expected, const HudSettings &actual)
 {
     const auto *a = reinterpret_cast<const unsigned char *>(&expected);
     const auto *b = reinterpret_cast<const unsigned char *>(&actual);
     for (std::size_t i = 0; i < sizeof(HudSettings); i += 4)
-        if (std::memcmp(a + i, b + i, 4) != 0) {
+        if (!isPadding(i) && std::memcmp(a + i, b + i, 4) != 0) {
             int32_t x, y;
             std::memcpy(&x, a + i, 4);
             std::memcpy(&y, b + i, 4);
@@ -183,7 +200,7 @@ inline void fillDistinct(HudSettings *s, int32_t base)
     hudSettingsDefaults(s);
     auto *words = reinterpret_cast<unsigned char *>(s);
     for (std::size_t i = 0; i + 4 <= sizeof(HudSettings); i += 4) {
-        int32_t v = base + static_cast<int32_t>(i / 4);
+        int32_t v = isPadding(i) ? 0 : base + static_cast<int32_t>(i / 4);
         std::memcpy(words + i, &v, 4);
     }
     s->radarRange = base + 0.25;
@@ -192,6 +209,52 @@ inline void fillDistinct(HudSettings *s, int32_t base)
     s->coordDivide = base + 0.125;
 }
 
+// A fresh directory, removed with everything in it.
+class ScratchDir {
+public:
+    ScratchDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "hudpanelXXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("no scratch directory");
+        path_ = pattern;
+    }
+    ~ScratchDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchDir(const ScratchDir &) = delete;
+    ScratchDir &operator=(const ScratchDir &) = delete;
+
+    const std::filesystem::path &path() const { return path_; }
+    std::string operator/(const std::string &name) const { return (path_ / name).string(); }
+
+    // The names in the directory, sorted.
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> out;
+        for (const auto &e : std::filesystem::directory_iterator(path_))
+            out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline std::string readBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void writeBytes(const std::string &path, const std::string &bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
 
 // A setting as a test names it: one int32_t, colour or double of a record.
 struct FieldRef {
