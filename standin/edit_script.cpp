@@ -134,13 +134,14 @@ std::string joined(const std::vector<ScriptToken> &values)
 {
     std::string out;
     for (const auto &v : values)
-        out += (out.empty() ? "" : " ") + (v.quoted ? quoted(v.text) : v.text);
+        out += (out.empty() ? "" : " ") + quoted(v.text);
     return out;
 }
 
 } // namespace
 
-std::optional<std::vector<ScriptCommand>> parseScript(std::string_view text, std::string *error)
+std::optional<std::vector<ScriptCommand>> parseScript(std::string_view text, const std::string &name,
+                                                      std::string *error)
 {
     std::vector<ScriptCommand> commands;
     int number = 0;
@@ -153,13 +154,13 @@ std::optional<std::vector<ScriptCommand>> parseScript(std::string_view text, std
         std::vector<Lexeme> lexemes;
         std::string what;
         if (!lex(line, &lexemes, &what)) {
-            *error = "line " + std::to_string(number) + ": " + what;
+            *error = name + ":" + std::to_string(number) + ": " + what;
             return std::nullopt;
         }
         if (lexemes.empty())
             continue;
         auto fail = [&](const std::string &message) {
-            *error = "line " + std::to_string(number) + ": " + message;
+            *error = name + ":" + std::to_string(number) + ": " + message;
             return std::nullopt;
         };
         const Lexeme &head = lexemes.front();
@@ -210,8 +211,7 @@ void ScriptPlayer::fail(const ScriptCommand *at, const PanelView *panel, const P
 {
     if (failed())
         return;
-    std::string where = at ? std::to_string(at->line) : "end of script";
-    error_ = name_ + ":" + where + ": ";
+    error_ = name_ + (at ? ":" + std::to_string(at->line) : std::string(": after the last line")) + ": ";
     if (panel)
         error_ += "panel " + quoted(panel->title()) + ": ";
     if (control) {
@@ -309,7 +309,7 @@ bool ScriptPlayer::assign(PanelControl &control, const ScriptCommand &command)
     const auto &values = command.values;
     auto wrong = [&](const std::string &expected) {
         fail(&command, &control.panel(), &control,
-             quoted(joined(values)) + " is not " + expected);
+             joined(values) + " is not " + expected);
         return false;
     };
     auto single = [&]() -> const ScriptToken * { return values.size() == 1 ? &values[0] : nullptr; };

@@ -59,9 +59,10 @@ struct ScriptCommand {
     std::string text;       // the line as written, for messages
 };
 
-// The commands of a whole script; std::nullopt and *error ("line N: ...")
+// The commands of a whole script; std::nullopt and *error ("name:N: ...")
 // at the first line that is not a command.
-std::optional<std::vector<ScriptCommand>> parseScript(std::string_view text, std::string *error);
+std::optional<std::vector<ScriptCommand>> parseScript(std::string_view text, const std::string &name,
+                                                      std::string *error);
 
 class ScriptPlayer : public PanelDriver {
 public:

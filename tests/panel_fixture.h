@@ -90,10 +90,14 @@ class QueueDriver : public standin::PanelDriver {
 public:
     std::deque<Step> steps;
     std::vector<PanelShot> opened;
+    // When set, answers every panel instead of the steps.
+    standin::PanelDriver *delegate = nullptr;
 
     bool runModal(PanelView &panel) override
     {
         opened.push_back(snapshot(panel));
+        if (delegate)
+            return delegate->runModal(panel);
         if (steps.empty()) {
             ADD_FAILURE() << "panel \"" << panel.title() << "\" opened with no step queued";
             return false;
