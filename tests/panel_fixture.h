@@ -34,6 +34,7 @@
 #include "host/lw_panels.h"
 #include "host/lw_plugin.h"
 #include "shell/hud_settings.h"
+#include "shell/hud_settings_fields.h"
 #include "standin/panel_services.h"
 #include "standin/standin.h"
 
@@ -180,21 +181,26 @@ inline bool isPadding(std::size_t byte)
            within(offsetof(HudSettings, horizonWidth) + sizeof(int32_t), sizeof(HudSettings));
 }
 
-// Every field of two records, word by word and reported by offset: panels
-// and files must change exactly the fields they own.
+// Every field of two records, word by word: panels and files must change
+// exactly the fields they own. Failures name the fields that differ.
 inline ::testing::AssertionResult sameRecord(const HudSettings &expected, const HudSettings &actual)
 {
     const auto *a = reinterpret_cast<const unsigned char *>(&expected);
     const auto *b = reinterpret_cast<const unsigned char *>(&actual);
+    bool differ = false;
     for (std::size_t i = 0; i < sizeof(HudSettings); i += 4)
-        if (!isPadding(i) && std::memcmp(a + i, b + i, 4) != 0) {
-            int32_t x, y;
-            std::memcpy(&x, a + i, 4);
-            std::memcpy(&y, b + i, 4);
-            return ::testing::AssertionFailure()
-                   << "records differ at byte " << i << ": expected " << x << ", got " << y;
-        }
-    return ::testing::AssertionSuccess();
+        differ = differ || (!isPadding(i) && std::memcmp(a + i, b + i, 4) != 0);
+    if (!differ)
+        return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure() << "records differ:";
+    for (const std::string &name : hudFieldNames()) {
+        std::string want, got;
+        hudGetField(expected, name, &want);
+        hudGetField(actual, name, &got);
+        if (want != got)
+            failure << " " << name << " expected " << want << ", got " << got << ";";
+    }
+    return failure;
 }
 
 // Gives every int32_t word of the record a distinct value (doubles get
