@@ -8,6 +8,7 @@
 #include "panel_fixture.h"
 #include "standin/edit_command.h"
 #include "standin/host_error.h"
+#include "test_support.h"
 
 using namespace paneltest;
 
@@ -32,7 +33,7 @@ struct EditCommand : ::testing::Test {
     // The record a design file loads into, on a host of the test's own.
     HudSettings loaded(const std::string &path)
     {
-        standin::Host host(standin::HostOptions{.echoMessages = false});
+        standin::Host host(testsupport::quietHost());
         standin::FilterInstance instance(host);
         HudSettings defaults = *static_cast<HudSettings *>(instance.raw());
         instance.load(readBytes(path));
@@ -44,7 +45,7 @@ struct EditCommand : ::testing::Test {
 
     std::string defaultBlock()
     {
-        standin::Host host(standin::HostOptions{.echoMessages = false});
+        standin::Host host(testsupport::quietHost());
         return standin::FilterInstance(host).save();
     }
 };
