@@ -80,7 +80,7 @@ bool lex(std::string_view line, std::vector<Lexeme> *out, std::string *error)
     }
 }
 
-struct VerbSpec {
+struct VerbForm {
     std::string_view word;
     ScriptVerb verb;
     bool subject;    // takes a quoted panel title or label
@@ -90,7 +90,7 @@ struct VerbSpec {
     const char *usage;
 };
 
-constexpr VerbSpec verbs[] = {
+constexpr VerbForm verbs[] = {
     {"panel", ScriptVerb::Panel, true, false, 0, 0, "panel \"TITLE\""},
     {"set", ScriptVerb::Set, true, true, 1, 3, "set \"LABEL\"[#N] VALUE"},
     {"choose", ScriptVerb::Choose, true, true, 1, 1, "choose \"LABEL\"[#N] ITEM"},
@@ -164,26 +164,26 @@ std::optional<std::vector<ScriptCommand>> parseScript(std::string_view text, con
             return std::nullopt;
         };
         const Lexeme &head = lexemes.front();
-        const VerbSpec *spec = nullptr;
+        const VerbForm *form = nullptr;
         for (const auto &v : verbs)
             if (!head.token.quoted && head.token.text == v.word)
-                spec = &v;
-        if (!spec)
+                form = &v;
+        if (!form)
             return fail("unknown command " + quoted(head.token.text) +
                         " (panel, set, choose, file, press, ok, cancel)");
 
         ScriptCommand command;
-        command.verb = spec->verb;
+        command.verb = form->verb;
         command.line = number;
         command.text = std::string(trimmed(line));
         std::size_t next = 1;
-        if (spec->subject) {
+        if (form->subject) {
             if (lexemes.size() < 2 || !lexemes[1].token.quoted)
-                return fail(std::string("expected ") + spec->usage);
+                return fail(std::string("expected ") + form->usage);
             command.subject = lexemes[1].token.text;
             command.occurrence = lexemes[1].occurrence;
-            if (command.occurrence && !spec->occurrence)
-                return fail(std::string("#N does not go with ") + std::string(spec->word));
+            if (command.occurrence && !form->occurrence)
+                return fail(std::string("#N does not go with ") + std::string(form->word));
             next = 2;
         }
         for (std::size_t k = next; k < lexemes.size(); ++k) {
@@ -192,8 +192,8 @@ std::optional<std::vector<ScriptCommand>> parseScript(std::string_view text, con
             command.values.push_back(lexemes[k].token);
         }
         int count = static_cast<int>(command.values.size());
-        if (count < spec->minValues || count > spec->maxValues)
-            return fail(std::string("expected ") + spec->usage);
+        if (count < form->minValues || count > form->maxValues)
+            return fail(std::string("expected ") + form->usage);
         commands.push_back(std::move(command));
     }
     return commands;
