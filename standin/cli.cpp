@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "standin/edit_cli.h"
 #include "standin/host_error.h"
 #include "standin/render_command.h"
 #include "standin/usage_error.h"
@@ -101,6 +102,8 @@ int runCommandLine(int argc, char **argv)
     app.require_subcommand(1);
     RenderArgs renderArgs;
     CLI::App *render = addRender(app, renderArgs);
+    EditArgs editArgs;
+    CLI::App *edit = addEditCommand(app, editArgs);
 
     try {
         app.parse(argc, argv);
@@ -119,6 +122,8 @@ int runCommandLine(int argc, char **argv)
     try {
         if (render->parsed())
             runRender(renderOptions(*render, renderArgs));
+        if (edit->parsed())
+            runEditCommand(*edit, editArgs);
         return 0;
     } catch (const UsageError &e) {
         return fail(2, e.what());
