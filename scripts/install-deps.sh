@@ -7,6 +7,7 @@ packages=(
   g++ cmake make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libopenimageio-dev libcli11-dev nlohmann-json3-dev
+  locales
 )
 
 missing=()

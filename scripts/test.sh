@@ -7,6 +7,12 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
 
+# A decimal-comma locale of our own, so the locale-independence tests run
+# whatever locales the machine has generated.
+mkdir -p build/locale
+[ -d build/locale/de_DE.UTF-8 ] || localedef -i de_DE -f UTF-8 build/locale/de_DE.UTF-8 2>/dev/null || true
+export LOCPATH="$PWD/build/locale"
+
 for preset in ci sanitize; do
   echo "== $preset build" >&2
   cmake --preset "$preset" >/dev/null
