@@ -56,6 +56,19 @@ TEST(CliRender, NoArgumentsRenderTheDemo)
     Frame last = standin::readImage((dir / "hud-demo/frame_0089.png").string());
     EXPECT_EQ(last.width(), 640);
     EXPECT_EQ(last.height(), 480);
+    // the HUD alone: opaque where drawn, transparent black elsewhere
+    struct Row {
+        int32_t x, y;
+        Rgba expected;
+    } rows[] = {
+        {5, 5, {0, 0, 0, 0}},          {230, 200, {0, 255, 0, 255}}, // a ladder line
+        {10, 100, {0, 200, 255, 255}}, // the border box
+        {380, 240, {0, 255, 128, 255}}, // the sight circle
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::to_string(row.x) + "," + std::to_string(row.y));
+        EXPECT_EQ(last.pixel(row.x, row.y), row.expected);
+    }
 }
 
 TEST(CliRender, DemoTakesOtherOptions)
