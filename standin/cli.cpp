@@ -62,6 +62,10 @@ CLI::App *addRender(CLI::App &app, RenderArgs &a)
                                        "scene's fps, else 30)")
         ->type_name("N");
     render->add_option("--module", a.module, "the plug-in module to load")->type_name("PATH");
+    render->add_option("--without", a.options.withheld,
+                       "start the host without this service (\"Info Messages\", \"LW Item "
+                       "Info\" or \"LWPanelServices\"), to see the module's activation fail")
+        ->type_name("SERVICE");
     render->add_option("--save-scene", a.saveScene,
                        "write the scene back with every filter instance's saved settings")
         ->type_name("FILE");

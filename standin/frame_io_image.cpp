@@ -73,7 +73,7 @@ Frame readImage(const std::string &path)
     const size_t values = count * static_cast<size_t>(channels);
 
     std::vector<uint8_t> bytes(values);
-    const OIIO::TypeDesc::BASETYPE base = static_cast<OIIO::TypeDesc::BASETYPE>(spec.format.basetype);
+    const auto base = static_cast<OIIO::TypeDesc::BASETYPE>(spec.format.basetype);
     const bool isFloat = base == OIIO::TypeDesc::HALF || base == OIIO::TypeDesc::FLOAT ||
                          base == OIIO::TypeDesc::DOUBLE;
     bool ok;

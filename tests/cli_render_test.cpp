@@ -108,6 +108,15 @@ TEST(CliRender, AnImagePassesThroughADefaultDesignUnchanged)
     }
 }
 
+TEST(CliRender, TheFilterNeedsNoPanelServices)
+{
+    TempDir dir;
+    HudRun run = runHud(dir, {"render", "--demo", "--frames", "0", "--without",
+                              "LWPanelServices", "--out", "a.png"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "hud: wrote a.png\n");
+}
+
 TEST(CliRender, OutputWithoutExtensionIsPng)
 {
     TempDir dir;
@@ -255,6 +264,13 @@ TEST(CliRender, ErrorsAreOneLineAndLeaveNothingBehind)
          "directory"},
         {{"render", "--in", "-", "--size", "2x2", "--frames", "0-1", "--out", "-"}, 1,
          "the input ended before frame 1"},
+        {{"render", "--demo", "--frames", "0", "--without", "LW Item Info", "--out", "a.png"}, 1,
+         "the module's ImageFilterHandler server did not activate (result 2)"},
+        {{"render", "--demo", "--frames", "0", "--without", "Info Messages", "--out", "a.png"}, 1,
+         "the module's ImageFilterHandler server did not activate (result 2)"},
+        {{"render", "--without", "Item Info", "--out", "a.png"}, 2,
+         "--without Item Info: the services are \"Info Messages\", \"LW Item Info\" and "
+         "\"LWPanelServices\""},
     };
     for (const Row &row : rows) {
         std::string trace;
