@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "standin/design_commands.h"
 #include "standin/edit_cli.h"
 #include "standin/host_error.h"
 #include "standin/render_command.h"
@@ -61,6 +62,10 @@ CLI::App *addRender(CLI::App &app, RenderArgs &a)
                                        "scene's fps, else 30)")
         ->type_name("N");
     render->add_option("--module", a.module, "the plug-in module to load")->type_name("PATH");
+    render->add_option("--without", a.options.withheld,
+                       "start the host without this service (\"Info Messages\", \"LW Item "
+                       "Info\" or \"LWPanelServices\"), to see the module's activation fail")
+        ->type_name("SERVICE");
     render->add_option("--save-scene", a.saveScene,
                        "write the scene back with every filter instance's saved settings")
         ->type_name("FILE");
@@ -94,6 +99,31 @@ RenderOptions renderOptions(CLI::App &render, RenderArgs &a)
     return o;
 }
 
+struct DesignArgs {
+    std::string file;
+    std::vector<std::string> assignments;
+    bool force = false;
+};
+
+void addDesignCommands(CLI::App &app, DesignArgs &a, CLI::App **show, CLI::App **set,
+                       CLI::App **make)
+{
+    *show = app.add_subcommand("show", "List every stored field of a HUD design file as "
+                                       "name=value");
+    (*show)->add_option("file", a.file, "the design file")->required()->type_name("FILE.hud");
+
+    *set = app.add_subcommand("set", "Change fields of a HUD design file and write it back");
+    (*set)->add_option("file", a.file, "the design file")->required()->type_name("FILE.hud");
+    (*set)->add_option("assignments", a.assignments,
+                       "name=value, e.g. box[1].w=40 lineRgb=255,0,0 lineOn[0]=1")
+        ->required()
+        ->type_name("NAME=VALUE");
+
+    *make = app.add_subcommand("new", "Write the default HUD design");
+    (*make)->add_option("file", a.file, "the design file")->required()->type_name("FILE.hud");
+    (*make)->add_flag("--force", a.force, "replace the file if it exists");
+}
+
 } // namespace
 
 int runCommandLine(int argc, char **argv)
@@ -104,7 +134,15 @@ int runCommandLine(int argc, char **argv)
     CLI::App *render = addRender(app, renderArgs);
     EditArgs editArgs;
     CLI::App *edit = addEditCommand(app, editArgs);
+    DesignArgs designArgs;
+    CLI::App *show, *set, *make;
+    addDesignCommands(app, designArgs, &show, &set, &make);
 
+    const std::string first = argc >= 2 ? argv[1] : "";
+    if (!first.empty() && first[0] != '-' && first != "render" && first != "edit" &&
+        first != "show" && first != "set" && first != "new")
+        return fail(2, std::string("unknown command '") + argv[1] +
+                           "' (render, edit, show, set or new)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
@@ -120,10 +158,19 @@ int runCommandLine(int argc, char **argv)
     }
 
     try {
-        if (render->parsed())
+        if (render->parsed()) {
             runRender(renderOptions(*render, renderArgs));
-        if (edit->parsed())
+        } else if (edit->parsed()) {
             runEditCommand(*edit, editArgs);
+        } else if (show->parsed()) {
+            std::fputs(showDesign(designArgs.file).c_str(), stdout);
+        } else if (set->parsed()) {
+            setDesign(designArgs.file, designArgs.assignments);
+            std::printf("hud: wrote %s\n", designArgs.file.c_str());
+        } else if (make->parsed()) {
+            newDesign(designArgs.file, designArgs.force);
+            std::printf("hud: wrote %s\n", designArgs.file.c_str());
+        }
         return 0;
     } catch (const UsageError &e) {
         return fail(2, e.what());

@@ -16,6 +16,7 @@ void colour(HudColour &c, int32_t r, int32_t g, int32_t b)
 void staticItems(HudSettings &s)
 {
     s.baseSize = 2;
+    s.hudToAlpha = 1; // over no input the HUD alone, opaque where it is drawn
 
     // tinted panels first: everything else is drawn over them
     s.tboxOn[0] = 1;

@@ -19,6 +19,7 @@ struct ProcessReport : FrameCounts {
     std::vector<HostMessage> errors;    // "Info Messages" errors during the call
 };
 
+// An instance must not outlive its Host (destroy runs in the module).
 class FilterInstance {
 public:
     // create through the host's filter server (activated on first use).

@@ -37,12 +37,12 @@ std::unique_ptr<OIIO::ImageInput> openInput(const std::string &path)
     auto in = OIIO::ImageInput::open(path, &config);
     if (!in)
         throw HostError("cannot read image " + path + ": " + oiioError("unknown format"));
-    const OIIO::ImageSpec &spec = in->spec();
-    if (spec.width <= 0 || spec.height <= 0 || spec.width > kMaxFrameSide ||
-        spec.height > kMaxFrameSide || spec.depth > 1)
+    const OIIO::ImageSpec &layout = in->spec();
+    if (layout.width <= 0 || layout.height <= 0 || layout.width > kMaxFrameSide ||
+        layout.height > kMaxFrameSide || layout.depth > 1)
         throw HostError("cannot use image " + path + ": its size " +
-                        sizeText(spec.width, spec.height) + " is outside 1..65535");
-    if (spec.nchannels < 1)
+                        sizeText(layout.width, layout.height) + " is outside 1..65535");
+    if (layout.nchannels < 1)
         throw HostError("cannot use image " + path + ": it has no channels");
     return in;
 }
@@ -67,13 +67,13 @@ ImageSize readImageSize(const std::string &path)
 Frame readImage(const std::string &path)
 {
     auto in = openInput(path);
-    const OIIO::ImageSpec spec = in->spec();
-    const int channels = spec.nchannels;
-    const size_t count = static_cast<size_t>(spec.width) * static_cast<size_t>(spec.height);
+    const OIIO::ImageSpec layout = in->spec();
+    const int channels = layout.nchannels;
+    const size_t count = static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height);
     const size_t values = count * static_cast<size_t>(channels);
 
     std::vector<uint8_t> bytes(values);
-    const OIIO::TypeDesc::BASETYPE base = static_cast<OIIO::TypeDesc::BASETYPE>(spec.format.basetype);
+    const auto base = static_cast<OIIO::TypeDesc::BASETYPE>(layout.format.basetype);
     const bool isFloat = base == OIIO::TypeDesc::HALF || base == OIIO::TypeDesc::FLOAT ||
                          base == OIIO::TypeDesc::DOUBLE;
     bool ok;
@@ -88,18 +88,18 @@ Frame readImage(const std::string &path)
         throw HostError("cannot read image " + path + ": " + oiioError(in->geterror()));
     in->close();
 
-    int alpha = spec.alpha_channel;
+    int alpha = layout.alpha_channel;
     if (alpha < 0 && (channels == 2 || channels == 4))
         alpha = channels - 1;
     const bool grey = channels < 3;
-    Frame frame(spec.width, spec.height);
+    Frame frame(layout.width, layout.height);
     for (size_t i = 0; i < count; ++i) {
         const uint8_t *p = &bytes[i * static_cast<size_t>(channels)];
         Rgba px = grey ? Rgba{p[0], p[0], p[0], 255} : Rgba{p[0], p[1], p[2], 255};
         if (alpha >= 0)
             px.a = p[alpha];
-        frame.setPixel(static_cast<int32_t>(i % static_cast<size_t>(spec.width)),
-                       static_cast<int32_t>(i / static_cast<size_t>(spec.width)), px);
+        frame.setPixel(static_cast<int32_t>(i % static_cast<size_t>(layout.width)),
+                       static_cast<int32_t>(i / static_cast<size_t>(layout.width)), px);
     }
     return frame;
 }
@@ -119,10 +119,10 @@ void writeImage(const std::string &path, const Frame &frame)
         throw HostError("cannot write image " + path + ": " +
                         oiioError("no image format for this name"));
     const int channels = out->supports("alpha") ? 4 : 3;
-    OIIO::ImageSpec spec(frame.width(), frame.height(), channels, OIIO::TypeDesc::UINT8);
+    OIIO::ImageSpec layout(frame.width(), frame.height(), channels, OIIO::TypeDesc::UINT8);
     if (channels == 4)
-        spec.alpha_channel = 3;
-    spec.attribute("oiio:UnassociatedAlpha", 1);
+        layout.alpha_channel = 3;
+    layout.attribute("oiio:UnassociatedAlpha", 1);
 
     std::vector<uint8_t> rgba = frame.toRgba8();
     if (channels == 3) {
@@ -134,7 +134,7 @@ void writeImage(const std::string &path, const Frame &frame)
     }
 
     PendingFile file(path);
-    if (!out->open(file.temporary().string(), spec))
+    if (!out->open(file.temporary().string(), layout))
         throw HostError("cannot write image " + path + ": " + oiioError(out->geterror()));
     bool ok = out->write_image(OIIO::TypeDesc::UINT8, rgba.data());
     ok = out->close() && ok;

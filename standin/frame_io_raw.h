@@ -17,7 +17,8 @@ void setBinaryMode(std::FILE *stream);
 
 class RawFrameReader : public FrameSource {
 public:
-    RawFrameReader(std::istream &in, int32_t width, int32_t height, std::string name = "standard input");
+    RawFrameReader(std::istream &in, int32_t width, int32_t height,
+                   std::string name = "standard input");
     // Nothing at a clean end between frames; HostError for a partial frame.
     std::optional<Frame> read(int32_t number) override;
 

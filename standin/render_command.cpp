@@ -129,6 +129,10 @@ void runRender(RenderOptions o)
     if (!o.out && !o.saveScene)
         throw UsageError("nothing to write: give --out (an image name or pattern, or - for raw "
                          "frames) or --save-scene");
+    for (const std::string &name : o.withheld)
+        if (name != kInfoMessages && name != kItemInfo && name != kPanelServices)
+            throw UsageError("--without " + name + ": the services are \"" + kInfoMessages +
+                             "\", \"" + kItemInfo + "\" and \"" + kPanelServices + "\"");
     if (o.fps && !(*o.fps > 0 && std::isfinite(*o.fps)))
         throw UsageError("--fps must be a number above 0");
 
@@ -185,6 +189,7 @@ void runRender(RenderOptions o)
     HostOptions hostOptions;
     if (o.module)
         hostOptions.modulePath = *o.module;
+    hostOptions.withheld = o.withheld;
     Host host(hostOptions);
     host.scene() = scene.scene;
 

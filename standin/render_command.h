@@ -26,6 +26,7 @@ struct RenderOptions {
     std::optional<FrameSpan> frames;
     std::optional<double> fps;
     std::optional<std::string> module;
+    std::vector<std::string> withheld; // services the host's lookup answers null for
     std::optional<std::string> saveScene;
     bool demo = false; // the built-in demo design and scene as defaults
 };

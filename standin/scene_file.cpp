@@ -295,7 +295,8 @@ private:
             else if (typeName == "camera")
                 out.type = ItemType::Camera;
             else
-                fail(at + "/type", label + ": unknown type " + (type.is_string() ? "\"" + typeName + "\"" : typeName) +
+                fail(at + "/type", label + ": unknown type " +
+                                       (type.is_string() ? "\"" + typeName + "\"" : typeName) +
                                        " (object, light or camera)");
             if (item.contains("name")) {
                 if (!item["name"].is_string())
@@ -367,7 +368,8 @@ private:
             const bool settings = f.is_object() && f.contains("settings");
             const bool design = f.is_object() && f.contains("design");
             if (!f.is_object() || f.size() != 1 || settings == design)
-                fail(at, label + ": a filter is {\"settings\": \"...\"} or {\"design\": \"file.hud\"}");
+                fail(at, label +
+                             ": a filter is {\"settings\": \"...\"} or {\"design\": \"file.hud\"}");
             const char *key = settings ? "settings" : "design";
             if (!f[key].is_string())
                 fail(at + "/" + key, label + ": " + key + " must be a string");

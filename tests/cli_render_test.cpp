@@ -56,6 +56,19 @@ TEST(CliRender, NoArgumentsRenderTheDemo)
     Frame last = standin::readImage((dir / "hud-demo/frame_0089.png").string());
     EXPECT_EQ(last.width(), 640);
     EXPECT_EQ(last.height(), 480);
+    // the HUD alone: opaque where drawn, transparent black elsewhere
+    struct Row {
+        int32_t x, y;
+        Rgba expected;
+    } rows[] = {
+        {5, 5, {0, 0, 0, 0}},          {230, 200, {0, 255, 0, 255}}, // a ladder line
+        {10, 100, {0, 200, 255, 255}}, // the border box
+        {380, 240, {0, 255, 128, 255}}, // the sight circle
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::to_string(row.x) + "," + std::to_string(row.y));
+        EXPECT_EQ(last.pixel(row.x, row.y), row.expected);
+    }
 }
 
 TEST(CliRender, DemoTakesOtherOptions)
@@ -93,6 +106,15 @@ TEST(CliRender, AnImagePassesThroughADefaultDesignUnchanged)
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(standin::readImage((dir / out).string()), asymmetric());
     }
+}
+
+TEST(CliRender, TheFilterNeedsNoPanelServices)
+{
+    TempDir dir;
+    HudRun run = runHud(dir, {"render", "--demo", "--frames", "0", "--without",
+                              "LWPanelServices", "--out", "a.png"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "hud: wrote a.png\n");
 }
 
 TEST(CliRender, OutputWithoutExtensionIsPng)
@@ -242,6 +264,13 @@ TEST(CliRender, ErrorsAreOneLineAndLeaveNothingBehind)
          "directory"},
         {{"render", "--in", "-", "--size", "2x2", "--frames", "0-1", "--out", "-"}, 1,
          "the input ended before frame 1"},
+        {{"render", "--demo", "--frames", "0", "--without", "LW Item Info", "--out", "a.png"}, 1,
+         "the module's ImageFilterHandler server did not activate (result 2)"},
+        {{"render", "--demo", "--frames", "0", "--without", "Info Messages", "--out", "a.png"}, 1,
+         "the module's ImageFilterHandler server did not activate (result 2)"},
+        {{"render", "--without", "Item Info", "--out", "a.png"}, 2,
+         "--without Item Info: the services are \"Info Messages\", \"LW Item Info\" and "
+         "\"LWPanelServices\""},
     };
     for (const Row &row : rows) {
         std::string trace;

@@ -37,9 +37,9 @@ void writeRaw(const std::string &path, int w, int h, int channels, OIIO::TypeDes
 {
     auto out = OIIO::ImageOutput::create(path);
     ASSERT_TRUE(out) << OIIO::geterror();
-    OIIO::ImageSpec spec(w, h, channels, type);
-    spec.attribute("oiio:UnassociatedAlpha", 1);
-    ASSERT_TRUE(out->open(path, spec)) << out->geterror();
+    OIIO::ImageSpec layout(w, h, channels, type);
+    layout.attribute("oiio:UnassociatedAlpha", 1);
+    ASSERT_TRUE(out->open(path, layout)) << out->geterror();
     ASSERT_TRUE(out->write_image(type, data.data())) << out->geterror();
     ASSERT_TRUE(out->close());
 }

@@ -121,7 +121,7 @@ TEST(HostModule, FilterActivationResultsWithMissingServices)
         FilterHandler table{};
         EXPECT_EQ(host.activate("ImageFilterHandler", row.version, &table), row.result);
         EXPECT_EQ(host.lookups(), row.lookedUp);
-        EXPECT_EQ(table.create != nullptr, row.result == 0) << "the table is filled on success only";
+        EXPECT_EQ(table.create != nullptr, row.result == 0) << "filled on success only";
         EXPECT_EQ(table.description != nullptr, row.result == 0);
     }
 }
