@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "standin/demo.h"
+#include "standin/demo_frames.h"
 #include "standin/design_file.h"
 #include "standin/filter_instance.h"
 #include "standin/frame_io_raw.h"
@@ -169,9 +170,12 @@ void runRender(RenderOptions o)
 
     std::unique_ptr<FrameSource> source;
     if (o.out) {
-        if (!o.in) {
-            source = std::make_unique<BlackSource>(o.size.value_or(kDefaultSize).width,
-                                                   o.size.value_or(kDefaultSize).height);
+        const ImageSize size = o.size.value_or(kDefaultSize);
+        if (!o.in && o.demo) {
+            source = std::make_unique<demo::DemoFrameSource>(scene.scene, demo::kPlane,
+                                                             size.width, size.height, fps);
+        } else if (!o.in) {
+            source = std::make_unique<BlackSource>(size.width, size.height);
         } else if (rawIn) {
             setBinaryMode(stdin);
             ImageSize s = o.size.value_or(kDefaultSize);

@@ -56,12 +56,15 @@ TEST(CliRender, NoArgumentsRenderTheDemo)
     Frame last = standin::readImage((dir / "hud-demo/frame_0089.png").string());
     EXPECT_EQ(last.width(), 640);
     EXPECT_EQ(last.height(), 480);
-    // the HUD alone: opaque where drawn, transparent black elsewhere
+    // the HUD over the demo's own footage: sky at the top, opaque
+    Rgba sky = last.pixel(5, 5);
+    EXPECT_EQ(sky.a, 255);
+    EXPECT_GT(sky.b, sky.r);
     struct Row {
         int32_t x, y;
         Rgba expected;
     } rows[] = {
-        {5, 5, {0, 0, 0, 0}},          {230, 200, {0, 255, 0, 255}}, // a ladder line
+        {230, 200, {0, 255, 0, 255}}, // a ladder line
         {10, 100, {0, 200, 255, 255}}, // the border box
         {380, 240, {0, 255, 128, 255}}, // the sight circle
     };
