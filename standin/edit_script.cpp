@@ -14,16 +14,6 @@ struct Lexeme {
     int occurrence = 0; // #N straight after a quoted string
 };
 
-std::string quoted(std::string_view text)
-{
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out + '"';
-}
 
 bool isBlank(char c)
 {

@@ -45,16 +45,6 @@ int32_t textWidth(std::string_view text)
     return static_cast<int32_t>(8 * std::min<std::size_t>(text.size(), 1000));
 }
 
-std::string quoted(std::string_view text)
-{
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out + '"';
-}
 
 std::string who(const PanelControl &c)
 {
@@ -613,6 +603,17 @@ void printPanel(std::ostream &out, const PanelView &panel)
             out << " handler";
         out << "\n";
     }
+}
+
+std::string quoted(std::string_view text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + '"';
 }
 
 } // namespace standin
