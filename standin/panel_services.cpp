@@ -45,7 +45,6 @@ int32_t textWidth(std::string_view text)
     return static_cast<int32_t>(8 * std::min<std::size_t>(text.size(), 1000));
 }
 
-
 std::string who(const PanelControl &c)
 {
     return std::string(className(c.kind())) + " " + quoted(c.label()) + " of " +
