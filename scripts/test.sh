@@ -8,16 +8,20 @@ scripts/install-deps.sh
 jobs=$(nproc)
 
 # A decimal-comma locale of our own, so the locale-independence tests run
-# whatever locales the machine has generated.
+# whatever locales the machine has generated. Only for the optimised pass:
+# glibc's locale loading keeps a small block that LeakSanitizer reports.
 mkdir -p build/locale
 [ -d build/locale/de_DE.UTF-8 ] || localedef -i de_DE -f UTF-8 build/locale/de_DE.UTF-8 2>/dev/null || true
-export LOCPATH="$PWD/build/locale"
 
 for preset in ci sanitize; do
   echo "== $preset build" >&2
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j"$jobs" >/dev/null
-  ctest --preset "$preset" -j"$jobs"
+  if [ "$preset" = ci ]; then
+    LOCPATH="$PWD/build/locale" ctest --preset "$preset" -j"$jobs"
+  else
+    ctest --preset "$preset" -j"$jobs"
+  fi
 done
 
 if [ -x scripts/test-windows.sh ]; then
