@@ -57,6 +57,9 @@ for row in "${rows[@]}"; do
   failures=$((failures + 1))
 done
 
-passed=$(( ${#rows[@]} - failures ))
-echo "windows checker: $passed passed, $failures failed"
-[ $failures -eq 0 ]
+if [ $failures -eq 0 ]; then
+  echo "PASS: check-windows-module.sh decides all ${#rows[@]} fixture DLLs as expected"
+else
+  echo "FAIL: check-windows-module.sh misjudged $failures of ${#rows[@]} fixture DLLs"
+  exit 1
+fi
