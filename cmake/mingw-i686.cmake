@@ -22,3 +22,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # computes IEEE doubles. Every CPU the renderer runs on has SSE2.
 set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
 set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
+
+# Header-only nlohmann/json for the stand-in host, without the build
+# machine's /usr/include (cmake/mingw/nlohmann_json).
+set(nlohmann_json_DIR ${CMAKE_CURRENT_LIST_DIR}/mingw/nlohmann_json CACHE PATH "")
