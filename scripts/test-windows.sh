@@ -11,7 +11,7 @@
 #      (Linux) and with hud-console.exe and kelvra_hud.p under Wine, and
 #      compares every output frame, saved block, saved scene and log of
 #      host calls byte for byte.
-# Prints one PASS or FAIL line at the end; exit status 0 only on PASS.
+# Ends with a PASS or FAIL line and a count; exit status 0 only on PASS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -146,5 +146,6 @@ if [ $differ -eq 0 ]; then
   rm -f ./*/*.raw pattern.raw # large; the rest stays for a look
 else
   echo "FAIL: windows build under wine: $differ of $((same + differ)) comparisons differ; files in $work"
-  exit 1
 fi
+echo "windows: $same passed, $differ failed"
+[ $differ -eq 0 ]
