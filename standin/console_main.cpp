@@ -54,7 +54,7 @@ struct UsageError {
 };
 
 // One filter instance as the command line names it.
-struct InstanceSpec {
+struct InstanceEntry {
     enum Kind { FromScene, FromDesign, Fresh } kind;
     std::string block;             // FromScene, FromDesign: what load gets
     std::string designPath;        // FromDesign
@@ -64,7 +64,7 @@ struct InstanceSpec {
 struct Options {
     std::optional<std::string> module;
     std::optional<std::string> scene;
-    std::vector<InstanceSpec> extra; // --design and --new, in order
+    std::vector<InstanceEntry> extra; // --design and --new, in order
     int32_t width = 640, height = 480;
     std::optional<std::pair<int32_t, int32_t>> frames;
     std::optional<double> fps;
@@ -105,9 +105,9 @@ Options parseOptions(int argc, char **argv)
         if (arg == "--module") o.module = value();
         else if (arg == "--scene") o.scene = value();
         else if (arg == "--design") {
-            InstanceSpec spec{InstanceSpec::FromDesign, {}, value(), {}};
-            o.extra.push_back(std::move(spec));
-        } else if (arg == "--new") o.extra.push_back({InstanceSpec::Fresh, {}, {}, {}});
+            InstanceEntry entry{InstanceEntry::FromDesign, {}, value(), {}};
+            o.extra.push_back(std::move(entry));
+        } else if (arg == "--new") o.extra.push_back({InstanceEntry::Fresh, {}, {}, {}});
         else if (arg == "--set") {
             if (o.extra.empty())
                 throw UsageError{"--set needs a --design or --new before it"};
@@ -178,16 +178,16 @@ protected:
 
 // The block an instance is loaded with after its --set changes: the block
 // read into a defaulted record, the fields changed, written back.
-std::string applySets(const InstanceSpec &spec)
+std::string applySets(const InstanceEntry &entry)
 {
     HudSettings settings;
     hudSettingsDefaults(&settings);
-    if (spec.kind != InstanceSpec::Fresh) {
+    if (entry.kind != InstanceEntry::Fresh) {
         char block[HUD_RECORD_BYTES] = {};
-        std::memcpy(block, spec.block.data(), std::min<size_t>(spec.block.size(), HUD_RECORD_BYTES));
+        std::memcpy(block, entry.block.data(), std::min<size_t>(entry.block.size(), HUD_RECORD_BYTES));
         hudReadRecord(&settings, block);
     }
-    for (const std::string &assignment : spec.sets) {
+    for (const std::string &assignment : entry.sets) {
         std::string error;
         if (!hudSetField(settings, assignment, &error))
             throw UsageError{error};
@@ -228,27 +228,27 @@ int run(const Options &o)
     standin::Host host(hostOptions);
 
     std::optional<standin::SceneDocument> scene;
-    std::vector<InstanceSpec> specs;
+    std::vector<InstanceEntry> entries;
     if (o.scene) {
         scene = standin::readSceneFile(*o.scene);
         host.scene() = scene->scene;
         for (const std::string &block : scene->filterBlocks)
-            specs.push_back({InstanceSpec::FromScene, block, {}, {}});
+            entries.push_back({InstanceEntry::FromScene, block, {}, {}});
     }
-    for (InstanceSpec spec : o.extra) {
-        if (spec.kind == InstanceSpec::FromDesign)
-            spec.block = standin::readDesignFile(spec.designPath);
-        specs.push_back(std::move(spec));
+    for (InstanceEntry entry : o.extra) {
+        if (entry.kind == InstanceEntry::FromDesign)
+            entry.block = standin::readDesignFile(entry.designPath);
+        entries.push_back(std::move(entry));
     }
 
     std::string log;
     std::vector<standin::FilterInstance> stack;
-    for (const InstanceSpec &spec : specs) {
+    for (const InstanceEntry &entry : entries) {
         stack.emplace_back(host);
-        if (!spec.sets.empty())
-            stack.back().load(applySets(spec));
-        else if (spec.kind != InstanceSpec::Fresh)
-            stack.back().load(spec.block);
+        if (!entry.sets.empty())
+            stack.back().load(applySets(entry));
+        else if (entry.kind != InstanceEntry::Fresh)
+            stack.back().load(entry.block);
     }
     for (const standin::HostMessage &m : host.errors())
         log += describeMessage("error", m);
