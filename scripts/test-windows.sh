@@ -77,9 +77,12 @@ console_linux --in pattern --size $size --frames $frames --out pattern.raw
 echo "-- rendering the demo and ${#names[@]} designs with hud, hud-console and hud-console.exe" >&2
 # The demo as `hud` renders it; its saved scene (the demo items and the demo
 # design as stored settings) is then what the consoles render.
+# The footage under the demo is made once, by the Linux build, and read by
+# both consoles.
 hud --demo --out - --save-scene hud/demo-scene.json >hud/demo.raw
+console_linux --scene "$root/examples/demo-scene.json" --in demo --frames 0-89 --out demo-footage.raw
 for build in linux windows; do
-  "console_$build" --scene hud/demo-scene.json --frames 0-89 --out $build/demo.raw \
+  "console_$build" --scene hud/demo-scene.json --in demo-footage.raw --frames 0-89 --out $build/demo.raw \
     --save $build/demo --save-scene $build/demo-scene.json --log $build/demo.log
 done
 for name in "${names[@]}"; do
@@ -130,9 +133,9 @@ for name in demo "${names[@]}"; do
   compare hud linux "$name-scene.json"
 done
 
-# A comparison of empty pictures would prove little: the demo must draw.
-if [ -z "$(tr -d '\0' <hud/demo.raw | head -c 1)" ]; then
-  echo "DIFFERS hud/demo.raw: the demo frames are all black"
+# A comparison of bare footage would prove little: the demo must draw.
+if cmp -s demo-footage.raw hud/demo.raw; then
+  echo "DIFFERS hud/demo.raw: the demo frames show no HUD over the footage"
   differ=$((differ + 1))
 fi
 for name in "${names[@]}"; do
@@ -143,7 +146,7 @@ done
 
 if [ $differ -eq 0 ]; then
   echo "PASS: windows build under wine matches linux in all $same comparisons (demo and ${#names[@]} designs)"
-  rm -f ./*/*.raw pattern.raw # large; the rest stays for a look
+  rm -f ./*/*.raw ./*.raw # large; the rest stays for a look
 else
   echo "FAIL: windows build under wine: $differ of $((same + differ)) comparisons differ; files in $work"
 fi

@@ -25,6 +25,8 @@
 #include "shell/hud_settings.h"
 #include "shell/hud_settings_fields.h"
 #include "standin/atomic_file.h"
+#include "standin/demo.h"
+#include "standin/demo_frames.h"
 #include "standin/design_file.h"
 #include "standin/frame_io_raw.h"
 #include "standin/render_loop.h"
@@ -43,7 +45,8 @@ constexpr const char *kUsage =
     "  --size WxH         frame size (default 640x480)\n"
     "  --frames A-B       render frames A to B; without it nothing is rendered\n"
     "  --fps N            frames per second (default: the scene's, else 30)\n"
-    "  --in FILE|black|pattern  raw RGBA input frames (default black)\n"
+    "  --in FILE|black|pattern|demo  raw RGBA input frames (default black); demo:\n"
+    "                     the demo's footage, banking with the scene's item 7\n"
     "  --out FILE         raw RGBA output frames, one after another\n"
     "  --save PREFIX      afterwards, instance i's saved block as PREFIX-i.hud\n"
     "  --save-scene FILE  afterwards, the scene file with the saved blocks\n"
@@ -255,12 +258,19 @@ int run(const Options &o)
     host.clearMessages();
 
     if (o.frames) {
+        standin::RenderPlan plan;
+        plan.first = o.frames->first;
+        plan.last = o.frames->second;
+        plan.fps = o.fps ? *o.fps : (scene && scene->fpsGiven ? scene->scene.fps : 30.0);
         std::unique_ptr<standin::FrameSource> source;
         std::ifstream inFile;
         if (o.in == "black")
             source = std::make_unique<standin::BlackSource>(o.width, o.height);
         else if (o.in == "pattern")
             source = std::make_unique<PatternSource>(o.width, o.height);
+        else if (o.in == "demo")
+            source = std::make_unique<standin::demo::DemoFrameSource>(
+                host.scene(), standin::demo::kPlane, o.width, o.height, plan.fps);
         else {
             inFile.open(o.in, std::ios::binary);
             if (!inFile)
@@ -284,10 +294,6 @@ int run(const Options &o)
         std::ostream &frames = o.out ? static_cast<std::ostream &>(outFile) : dropped;
         standin::RawFrameWriter sink(frames, o.out ? *o.out : "memory");
 
-        standin::RenderPlan plan;
-        plan.first = o.frames->first;
-        plan.last = o.frames->second;
-        plan.fps = o.fps ? *o.fps : (scene && scene->fpsGiven ? scene->scene.fps : 30.0);
         standin::RenderHooks hooks;
         hooks.processed = [&](int32_t number, size_t instance, const standin::ProcessReport &r) {
             char line[200];
