@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "host/lw_abi_check.h"
 #include "persist/settings_record.h"
 #include "render/render_pass.h"
 #include "shell/hud_settings.h"

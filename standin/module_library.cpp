@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "host/lw_abi_check.h"
 #include "standin/host_error.h"
 
 #ifdef _WIN32
