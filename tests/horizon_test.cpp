@@ -11,7 +11,7 @@
 
 #include "render/horizon.h"
 #include "render/primitives.h"
-#include "tests/module_host.h"
+#include "tests/live_host.h"
 #include "tests/test_canvas.h"
 
 namespace {
@@ -205,57 +205,50 @@ TEST(Horizon, ExtremeSizesCrossTheCanvas)
 
 // Through the module: the bank (third rotation component) of horizonItem at
 // the frame time turns the symbol; sizes scale by sy and sx.
-TEST(HorizonInTheRenderPass, BankOfTheChosenItemTurnsTheSymbol)
+using HorizonInTheRenderPass = livehost::HostFixture;
+
+TEST_F(HorizonInTheRenderPass, BankOfTheChosenItemTurnsTheSymbol)
 {
-    ASSERT_MODULE_LOADED();
     struct Row {
         const char *name;
         ItemId item;
-        double bank;
+        double bankDegrees;
         PixelSet expected;
     } rows[] = {
         {"level", 4, 0.0, pixelBlock(305, 240, 335, 240)},
-        {"banked a quarter turn", 4, Pi / 2, pixelBlock(320, 225, 320, 255)},
-        {"no item", 0, Pi / 2, {}},
+        {"banked an eighth turn", 4, 45.0, diagonal(310, 230, 1, 1, 20)},
+        {"banked a quarter turn", 4, 90.0, pixelBlock(320, 225, 320, 255)},
+        {"no item", 0, 90.0, {}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        modulehost::Scene scene;
-        scene.items[4].rotation[0] = 0.9; // heading and pitch must not turn it
-        scene.items[4].rotation[1] = -0.6;
-        scene.items[4].rotation[2] = row.bank;
-        modulehost::Instance instance;
-        HudSettings &s = instance.settings();
+        SetUp();
+        // Heading and pitch must not turn the symbol.
+        scene().items.push_back({4, standin::ItemType::Object, "plane", {},
+                                 {{0, {50.0, -35.0, row.bankDegrees}}}, {}});
+        HudSettings &s = settings();
         s.baseSize = 2;
         s.horizonItem = row.item;
         s.horizonType = 0;
         s.horizonWidth = 30;
-        modulehost::Image image = modulehost::render(instance, scene, 640, 480, 7, 0.28);
-        EXPECT_TRUE(samePixels(row.expected, image.litPixels()));
-        if (row.item) {
-            ASSERT_EQ(scene.log.size(), 1u);
-            EXPECT_EQ(scene.log[0].item, row.item);
-            EXPECT_EQ(scene.log[0].code, ITEM_PARAM_ROTATION);
-            EXPECT_EQ(scene.log[0].time, 0.28);
-        } else {
-            EXPECT_TRUE(scene.log.empty()) << "no item, no query";
-        }
+        standin::Frame image = frame(7, 0.28, 640, 480);
+        EXPECT_TRUE(samePixels(row.expected, livehost::litPixels(image)));
+        std::vector<std::string> queries;
+        if (row.item)
+            queries.push_back("param 5 of 4 at 0.28");
+        EXPECT_EQ(livehost::describe(report.itemQueries), queries);
     }
 }
 
-TEST(HorizonInTheRenderPass, HeightScalesBySyAndWidthBySx)
+TEST_F(HorizonInTheRenderPass, HeightScalesBySyAndWidthBySx)
 {
-    ASSERT_MODULE_LOADED();
-    modulehost::Scene scene;
-    modulehost::Instance instance;
-    HudSettings &s = instance.settings();
+    HudSettings &s = settings();
     s.baseSize = 1; // 320 x 240 on a 640 x 240 frame: sx 2, sy 1
     s.horizonItem = 2;
     s.horizonType = 1;
     s.horizonWidth = 15;
     s.horizonHeight = 20;
-    modulehost::Image image = modulehost::render(instance, scene, 640, 240, 0, 0.0);
     PixelSet expected = pixelBlock(305, 120, 335, 120);
     addPixels(expected, pixelBlock(320, 110, 320, 130));
-    EXPECT_TRUE(samePixels(expected, image.litPixels()));
+    EXPECT_TRUE(samePixels(expected, livehost::litPixels(frame(0, 0.0, 640, 240))));
 }

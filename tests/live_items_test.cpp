@@ -14,34 +14,28 @@
 #include <vector>
 
 #include "render/digit_text.h"
-#include "tests/module_host.h"
+#include "tests/live_host.h"
 #include "tests/test_canvas.h"
 
-using modulehost::Image;
-using modulehost::Instance;
-using modulehost::Scene;
+using livehost::describe;
+using livehost::lit;
+using livehost::litPixels;
+using livehost::rgbOf;
+using livehost::settingsOf;
+using standin::FilterInstance;
+using standin::Frame;
+using standin::ItemType;
 
 namespace {
 
 const double Inf = std::numeric_limits<double>::infinity();
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 
-struct LiveItems : ::testing::Test {
-    Scene scene;
-    std::unique_ptr<Instance> instance;
-
+struct LiveItems : livehost::HostFixture {
     void SetUp() override
     {
-        ASSERT_MODULE_LOADED();
-        scene = Scene{};
-        instance = std::make_unique<Instance>();
-        ASSERT_TRUE(instance->valid());
+        HostFixture::SetUp();
         settings().baseSize = 1; // 320 x 240
-    }
-    HudSettings &settings() { return instance->settings(); }
-    Image frame(int32_t number, double time = 0.0, int32_t width = 320, int32_t height = 240)
-    {
-        return modulehost::render(*instance, scene, width, height, number, time);
     }
 };
 
@@ -80,9 +74,9 @@ TEST_F(LiveItems, BlinkerPhasesOverFramesRenderedInRisingOrder)
         s.blinker[0] = {3, 4, 2, row.rate};
         std::string seen;
         for (size_t k = 0; k < row.expected.size(); ++k) {
-            Image image = frame(static_cast<int32_t>(row.firstFrame + static_cast<int64_t>(k)));
+            Frame image = frame(static_cast<int32_t>(row.firstFrame + static_cast<int64_t>(k)));
             bool shown = s.blinkPhase[0] > 0;
-            EXPECT_TRUE(samePixels(shown ? pixelBlock(3, 4, 4, 5) : PixelSet{}, image.litPixels()));
+            EXPECT_TRUE(samePixels(shown ? pixelBlock(3, 4, 4, 5) : PixelSet{}, litPixels(image)));
             seen += shownOrHidden(shown);
         }
         EXPECT_EQ(seen, row.expected);
@@ -95,12 +89,9 @@ TEST_F(LiveItems, BlinkerSideScalesBySxAlone)
     s.blinkerOn[2] = 1;
     s.blinker[2] = {3, 4, 2, 1};
     s.blinkerRgb[2] = {0x1FF, 2, 0x103}; // the low 8 bits of each component
-    Image image = frame(0, 0.0, 640, 240); // sx 2, sy 1
-    EXPECT_TRUE(samePixels(pixelBlock(6, 4, 9, 7), image.litPixels()));
-    auto colour = image.at(6, 4);
-    EXPECT_EQ(colour[0], 255);
-    EXPECT_EQ(colour[1], 2);
-    EXPECT_EQ(colour[2], 3);
+    Frame image = frame(0, 0.0, 640, 240); // sx 2, sy 1
+    EXPECT_TRUE(samePixels(pixelBlock(6, 4, 9, 7), litPixels(image)));
+    EXPECT_EQ(image.pixel(6, 4), (standin::Rgba{255, 2, 3, 0}));
 }
 
 TEST_F(LiveItems, FourBlinkersUseTheirOwnFields)
@@ -114,19 +105,19 @@ TEST_F(LiveItems, FourBlinkersUseTheirOwnFields)
     const char *expected[] = {"SSSS", "HSSS", "SHSS", "HHHS", "SSHH"}; // frames 0..4
     for (int32_t n = 0; n < 5; ++n) {
         SCOPED_TRACE("frame " + std::to_string(n));
-        Image image = frame(n);
+        Frame image = frame(n);
         std::string seen;
-        PixelSet lit;
+        PixelSet shownPixels;
         for (int i = 0; i < 4; ++i) {
-            bool shown = image.lit(10 + 20 * i, 5 + i);
+            bool shown = lit(image, 10 + 20 * i, 5 + i);
             seen += shownOrHidden(shown);
             if (shown) {
-                EXPECT_EQ(image.at(10 + 20 * i, 5 + i)[0], 10 * (i + 1));
-                addPixels(lit, pixelBlock(10 + 20 * i, 5 + i, 12 + 20 * i, 7 + i));
+                EXPECT_EQ(image.pixel(10 + 20 * i, 5 + i).r, 10 * (i + 1));
+                addPixels(shownPixels, pixelBlock(10 + 20 * i, 5 + i, 12 + 20 * i, 7 + i));
             }
         }
         EXPECT_EQ(seen, expected[n]);
-        EXPECT_TRUE(samePixels(lit, image.litPixels()));
+        EXPECT_TRUE(samePixels(shownPixels, litPixels(image)));
     }
 }
 
@@ -140,14 +131,14 @@ TEST_F(LiveItems, DisabledBlinkerKeepsItsPhase)
     ASSERT_EQ(s.blinkPhase[0], 1);
     s.blinkerOn[0] = 0;
     for (int32_t n = 1; n <= 5; ++n) {
-        Image image = frame(n);
+        Frame image = frame(n);
         EXPECT_EQ(s.blinkPhase[0], 1) << "frame " << n;
-        EXPECT_TRUE(image.litPixels().empty()) << "frame " << n;
+        EXPECT_TRUE(litPixels(image).empty()) << "frame " << n;
     }
     EXPECT_EQ(s.blinkPhase[1], -1);
     s.blinkerOn[0] = 1;
-    EXPECT_FALSE(frame(6).lit(0, 0)) << "resumes from its phase: flips to hidden";
-    EXPECT_TRUE(frame(7).lit(0, 0));
+    EXPECT_FALSE(lit(frame(6), 0, 0)) << "resumes from its phase: flips to hidden";
+    EXPECT_TRUE(lit(frame(7), 0, 0));
 }
 
 TEST_F(LiveItems, RenderingAFrameTwiceFlipsTwice)
@@ -155,65 +146,30 @@ TEST_F(LiveItems, RenderingAFrameTwiceFlipsTwice)
     HudSettings &s = settings();
     s.blinkerOn[0] = 1;
     s.blinker[0] = {0, 0, 1, 4};
-    EXPECT_TRUE(frame(8).lit(0, 0));
-    EXPECT_FALSE(frame(8).lit(0, 0));
+    EXPECT_TRUE(lit(frame(8), 0, 0));
+    EXPECT_FALSE(lit(frame(8), 0, 0));
 }
-
-namespace {
-
-void writeTo(void *context, const char *block, int32_t length)
-{
-    static_cast<std::string *>(context)->append(block, static_cast<size_t>(length));
-}
-
-struct Source {
-    std::string block;
-    size_t at = 0;
-};
-
-int32_t readFrom(void *context, char *block, int32_t length)
-{
-    Source *source = static_cast<Source *>(context);
-    size_t n = std::min(static_cast<size_t>(length), source->block.size() - source->at);
-    memcpy(block, source->block.data() + source->at, n);
-    source->at += n;
-    return static_cast<int32_t>(n);
-}
-
-std::string saved(Instance &instance)
-{
-    std::string block;
-    SaveState state = {0, &block, writeTo};
-    EXPECT_EQ(modulehost::module().ops.save(instance.handle(), &state), 0);
-    return block;
-}
-
-} // namespace
 
 TEST_F(LiveItems, PhasesAreNeitherStoredNorLoaded)
 {
-    Instance other;
+    FilterInstance other(*host);
     const int32_t phasesA[4] = {1, -1, 1, -1};
     const int32_t phasesB[4] = {-1, 1, -1, 1};
     for (int i = 0; i < 4; ++i) {
         settings().blinkPhase[i] = phasesA[i];
-        other.settings().blinkPhase[i] = phasesB[i];
+        settingsOf(other).blinkPhase[i] = phasesB[i];
     }
-    std::string block = saved(*instance);
-    EXPECT_EQ(block, saved(other)) << "the phases leave no trace in the stored block";
+    std::string block = hud->save();
+    EXPECT_EQ(block, other.save()) << "the phases leave no trace in the stored block";
 
-    Source source = {block};
-    LoadState state = {0, &source, readFrom};
-    ASSERT_EQ(modulehost::module().ops.load(other.handle(), &state), 0);
+    ASSERT_EQ(other.load(block), 0);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(other.settings().blinkPhase[i], phasesB[i]) << "blinker " << i;
+        EXPECT_EQ(settingsOf(other).blinkPhase[i], phasesB[i]) << "blinker " << i;
 
-    Instance fresh;
-    Source again = {block};
-    LoadState freshState = {0, &again, readFrom};
-    ASSERT_EQ(modulehost::module().ops.load(fresh.handle(), &freshState), 0);
+    FilterInstance fresh(*host);
+    ASSERT_EQ(fresh.load(block), 0);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(fresh.settings().blinkPhase[i], -1) << "blinker " << i;
+        EXPECT_EQ(settingsOf(fresh).blinkPhase[i], -1) << "blinker " << i;
 }
 
 TEST_F(LiveItems, CopyCarriesThePhases)
@@ -223,10 +179,12 @@ TEST_F(LiveItems, CopyCarriesThePhases)
     s.blinker[0] = {0, 0, 1, 1};
     frame(0);
     ASSERT_EQ(s.blinkPhase[0], 1);
-    Instance copy;
-    ASSERT_EQ(modulehost::module().ops.copy(instance->handle(), copy.handle()), 0);
-    EXPECT_EQ(copy.settings().blinkPhase[0], 1);
-    EXPECT_FALSE(modulehost::render(copy, scene, 320, 240, 1, 0.0).lit(0, 0));
+    FilterInstance copy(*host);
+    ASSERT_EQ(copy.copyFrom(*hud), 0);
+    EXPECT_EQ(settingsOf(copy).blinkPhase[0], 1);
+    Frame image(320, 240);
+    copy.process(image, 1, 0.0);
+    EXPECT_FALSE(lit(image, 0, 0));
     EXPECT_EQ(s.blinkPhase[0], 1) << "the original is not touched by the copy's frame";
 }
 
@@ -247,13 +205,7 @@ struct RadarFixture : LiveItems {
         s.radarTl = 0; // no sweep: only the dots are drawn
         s.radarDot = 1;
         s.radarRgb = {0, 255, 0};
-        scene.firstCamera = 1;
-    }
-    void place(ItemId item, double x, double y, double z)
-    {
-        scene.items[item].position[0] = x;
-        scene.items[item].position[1] = y;
-        scene.items[item].position[2] = z;
+        item(1, ItemType::Camera); // the scene's first camera, at the origin
     }
 };
 
@@ -287,7 +239,7 @@ TEST_F(RadarFixture, ContactsInsideTheTruncatedRadiusAreDrawn)
         SetUp();
         settings().radarScan[3] = 5;
         place(5, row.x, 99.0, row.z);
-        EXPECT_TRUE(samePixels(dotAt(row.dot), frame(0).litPixels()));
+        EXPECT_TRUE(samePixels(dotAt(row.dot), litPixels(frame(0))));
     }
 }
 
@@ -310,7 +262,7 @@ TEST_F(RadarFixture, RangeDividesOnlyTheItemCoordinate)
         settings().radarScan[0] = 5;
         place(1, row.camera[0], row.camera[1], row.camera[2]);
         place(5, row.item[0], row.item[1], row.item[2]);
-        EXPECT_TRUE(samePixels({row.dot}, frame(0).litPixels()));
+        EXPECT_TRUE(samePixels({row.dot}, litPixels(frame(0))));
     }
 }
 
@@ -327,7 +279,7 @@ TEST_F(RadarFixture, AxisPicksTheScanPlane)
         settings().radarAxis = row.axis;
         settings().radarScan[7] = 5;
         place(5, 3, 5, 7);
-        EXPECT_TRUE(samePixels({row.dot}, frame(0).litPixels()));
+        EXPECT_TRUE(samePixels({row.dot}, litPixels(frame(0))));
     }
 }
 
@@ -337,9 +289,9 @@ TEST_F(RadarFixture, DotSizeIsUnscaledAndItsPlaceScaled)
     s.radarDot = 3;
     s.radarScan[0] = 5;
     place(5, 4, 0, -2); // a = -4, b = 2: base point (104, 82)
-    Image image = frame(0, 0.0, 640, 240); // sx 2, sy 1
-    EXPECT_TRUE(samePixels(pixelBlock(208, 82, 210, 84), image.litPixels()));
-    EXPECT_EQ(image.at(208, 82)[1], 255);
+    Frame image = frame(0, 0.0, 640, 240); // sx 2, sy 1
+    EXPECT_TRUE(samePixels(pixelBlock(208, 82, 210, 84), litPixels(image)));
+    EXPECT_EQ(image.pixel(208, 82).g, 255);
 }
 
 // 2^29 = R and (2^29, 2^15) lies just inside: a^2 + b^2 = (R + 1)^2 - 1, whose
@@ -374,7 +326,7 @@ TEST_F(RadarFixture, DistanceIsDecidedExactlyForLargeOffsets)
         s.radarScan[1] = 5;
         place(1, row.camera[0], row.camera[1], row.camera[2]);
         place(5, row.item[0], row.item[1], row.item[2]);
-        EXPECT_TRUE(samePixels(dotAt(row.dot), frame(0).litPixels()));
+        EXPECT_TRUE(samePixels(dotAt(row.dot), litPixels(frame(0))));
     }
 }
 
@@ -400,8 +352,8 @@ TEST_F(RadarFixture, NonFiniteOffsetsSkipTheContact)
         PixelSet expected;
         if (row.range == 1.0)
             expected = {Pixel(102, 80)}; // the finite contact is still drawn
-        EXPECT_TRUE(samePixels(expected, frame(0).litPixels()));
-        EXPECT_EQ(scene.log.size(), 4u) << "both entries are still queried";
+        EXPECT_TRUE(samePixels(expected, litPixels(frame(0))));
+        EXPECT_EQ(report.itemQueries.size(), 4u) << "both entries are still queried";
     }
 }
 
@@ -412,27 +364,17 @@ TEST_F(RadarFixture, EmptyEntriesAreNotQueried)
     for (int k = 0; k < 8; ++k)
         s.radarScan[k] = scans[k];
     frame(3, 0.125);
-    struct Expected {
-        ItemId item;
-        int32_t code;
-    } expected[] = {{ITEM_TYPE_CAMERA, -1}, {1, 8}, {7, 8}, {9, 8}};
-    ASSERT_EQ(scene.log.size(), 4u);
-    for (size_t i = 0; i < 4; ++i) {
-        SCOPED_TRACE("query " + std::to_string(i));
-        EXPECT_EQ(scene.log[i].item, expected[i].item);
-        EXPECT_EQ(scene.log[i].code, expected[i].code);
-        if (expected[i].code != -1) {
-            EXPECT_EQ(scene.log[i].time, 0.125);
-        }
-    }
+    std::vector<std::string> expected = {"first 2 under 0", "param 8 of 1 at 0.125",
+                                         "param 8 of 7 at 0.125", "param 8 of 9 at 0.125"};
+    EXPECT_EQ(describe(report.itemQueries), expected);
 }
 
 TEST_F(RadarFixture, AllEntriesEmptyStillQueriesTheCameraAndSweeps)
 {
     settings().radarTl = 1;
-    Image image = frame(0);
-    EXPECT_EQ(scene.log.size(), 2u);
-    EXPECT_TRUE(samePixels(pixelBlock(100, 80, 100, 90), image.litPixels()));
+    Frame image = frame(0);
+    EXPECT_EQ(report.itemQueries.size(), 2u);
+    EXPECT_TRUE(samePixels(pixelBlock(100, 80, 100, 90), litPixels(image)));
 }
 
 TEST_F(RadarFixture, RadarOffMakesNoQueryAndDrawsNothing)
@@ -441,8 +383,8 @@ TEST_F(RadarFixture, RadarOffMakesNoQueryAndDrawsNothing)
     s.radarOn = 0;
     s.radarTl = 5;
     s.radarScan[0] = 5;
-    EXPECT_TRUE(frame(0).litPixels().empty());
-    EXPECT_TRUE(scene.log.empty());
+    EXPECT_TRUE(litPixels(frame(0)).empty());
+    EXPECT_TRUE(report.itemQueries.empty());
 }
 
 // One sweep degree is 1/57.3 radian: a quarter turn of 90 of them falls
@@ -464,7 +406,7 @@ TEST_F(RadarFixture, SweepStartsDownwardAndTurnsClockwise)
         settings().radarR = 20;
         settings().radarTl = 1;
         settings().radarSa = 90;
-        EXPECT_TRUE(samePixels(row.expected, frame(row.frameNumber).litPixels()));
+        EXPECT_TRUE(samePixels(row.expected, litPixels(frame(row.frameNumber))));
     }
 }
 
@@ -479,7 +421,7 @@ TEST_F(RadarFixture, TrailFadesBehindTheLeadingLine)
     s.radarR = 200;
     s.radarTl = 4;
     s.radarRgb = {255, 255, 255};
-    Image image = frame(0);
+    Frame image = frame(0);
     struct Row {
         Pixel rim;
         uint8_t twice, once;
@@ -490,10 +432,10 @@ TEST_F(RadarFixture, TrailFadesBehindTheLeadingLine)
     for (const Row &row : rows) {
         SCOPED_TRACE("rim (" + std::to_string(row.rim.first) + ", " +
                      std::to_string(row.rim.second) + ")");
-        EXPECT_EQ(image.at(row.rim.first, row.rim.second)[0], row.twice);
-        EXPECT_EQ(image.at(row.rim.first, row.rim.second - 1)[0], row.once);
+        EXPECT_EQ(image.pixel(row.rim.first, row.rim.second).r, row.twice);
+        EXPECT_EQ(image.pixel(row.rim.first, row.rim.second - 1).r, row.once);
     }
-    EXPECT_FALSE(image.lit(97, 219)) << "the trail follows the sweep, on its right at angle 0";
+    EXPECT_FALSE(lit(image, 97, 219)) << "the trail follows the sweep, on its right at angle 0";
 }
 
 TEST_F(RadarFixture, SweepAngleIsTheWrappingProduct)
@@ -506,7 +448,7 @@ TEST_F(RadarFixture, SweepAngleIsTheWrappingProduct)
         s.radarR = 60;
         s.radarTl = 3;
         s.radarSa = advance;
-        return frame(frameNumber).rgb;
+        return rgbOf(frame(frameNumber));
     };
     struct Row {
         int32_t advance, frameNumber, wrapped;
@@ -605,9 +547,8 @@ TEST_F(LiveItems, MeterBars)
         s.meterItem[1] = 3;
         s.meterAxis[1] = row.axis;
         s.meterDivide[1] = row.divide;
-        for (int c = 0; c < 3; ++c)
-            scene.items[3].scale[c] = row.scale[c];
-        EXPECT_TRUE(samePixels(row.expected, frame(0, 0.0, row.width, row.height).litPixels()));
+        scaleOf(3, row.scale[0], row.scale[1], row.scale[2]);
+        EXPECT_TRUE(samePixels(row.expected, litPixels(frame(0, 0.0, row.width, row.height))));
     }
 }
 
@@ -621,21 +562,20 @@ TEST_F(LiveItems, ThreeMetersUseTheirOwnFields)
         s.meterAxis[m] = m;
         s.meterDivide[m] = m + 1.0;
         s.meterRgb[m] = {0, 0, 50 * (m + 1)};
-        scene.items[20 + m].scale[m] = 0.5 * (m + 1); // v = 0.5 for every meter
+        double scale[3] = {1, 1, 1};
+        scale[m] = 0.5 * (m + 1); // v = 0.5 for every meter
+        scaleOf(20 + m, scale[0], scale[1], scale[2]);
     }
-    Image image = frame(0, 2.5);
+    Frame image = frame(0, 2.5);
     PixelSet expected;
     for (int m = 0; m < 3; ++m) {
         addPixels(expected, pixelBlock(10 + 10 * m, 80, 10 + 10 * m, 100));
-        EXPECT_EQ(image.at(10 + 10 * m, 90)[2], 50 * (m + 1)) << "meter " << m;
+        EXPECT_EQ(image.pixel(10 + 10 * m, 90).b, 50 * (m + 1)) << "meter " << m;
     }
-    EXPECT_TRUE(samePixels(expected, image.litPixels()));
-    ASSERT_EQ(scene.log.size(), 3u);
-    for (int m = 0; m < 3; ++m) {
-        EXPECT_EQ(scene.log[m].item, 20 + m);
-        EXPECT_EQ(scene.log[m].code, ITEM_PARAM_SCALE);
-        EXPECT_EQ(scene.log[m].time, 2.5);
-    }
+    EXPECT_TRUE(samePixels(expected, litPixels(image)));
+    std::vector<std::string> queries = {"param 6 of 20 at 2.5", "param 6 of 21 at 2.5",
+                                         "param 6 of 22 at 2.5"};
+    EXPECT_EQ(describe(report.itemQueries), queries);
 }
 
 TEST_F(LiveItems, MeterWithoutSwitchOrItemIsNotQueried)
@@ -644,8 +584,8 @@ TEST_F(LiveItems, MeterWithoutSwitchOrItemIsNotQueried)
     s.meterOn[0] = 1; // no item
     s.meterItem[1] = 4; // not switched on
     s.meter[0] = s.meter[1] = {10, 100, 40, 1, 1};
-    EXPECT_TRUE(frame(0).litPixels().empty());
-    EXPECT_TRUE(scene.log.empty());
+    EXPECT_TRUE(litPixels(frame(0)).empty());
+    EXPECT_TRUE(report.itemQueries.empty());
 }
 
 // ---------------------------------------------------------------------------
@@ -709,8 +649,10 @@ TEST_F(LiveItems, ReadOutText)
         s.coordY[row.readOut] = 9;
         s.coordRgb = {200, 100, 50};
         s.coordDivide = 10.0; // stored, not applied to the read-out
-        scene.items[8].position[row.readOut] = row.value;
-        EXPECT_EQ(frame(0).rgb, textImage(320, 240, 1, {{{7, 9}, row.shown}}, colour));
+        double position[3] = {0, 0, 0};
+        position[row.readOut] = row.value;
+        place(8, position[0], position[1], position[2]);
+        EXPECT_EQ(rgbOf(frame(0)), textImage(320, 240, 1, {{{7, 9}, row.shown}}, colour));
     }
 }
 
@@ -727,32 +669,28 @@ TEST_F(LiveItems, ThreeReadOutsInTheirPlacesAtTheDigitSize)
         s.coordY[n] = ys[n];
     }
     s.coordRgb = {0x100 + 9, 8, 7};
-    scene.items[8].position[0] = 1;
-    scene.items[8].position[1] = -22;
-    scene.items[8].position[2] = 333.9;
+    place(8, 1, -22, 333.9);
     const uint8_t colour[3] = {9, 8, 7};
     // 640 x 240: positions scale by sx 2, sy 1.
-    EXPECT_EQ(frame(0, 0.0, 640, 240).rgb,
+    EXPECT_EQ(rgbOf(frame(0, 0.0, 640, 240)),
               textImage(640, 240, 3, {{{20, 5}, "0001"}, {{20, 40}, "0022"}, {{300, 80}, "0333"}},
                         colour));
-    ASSERT_EQ(scene.log.size(), 1u);
-    EXPECT_EQ(scene.log[0].item, 8);
-    EXPECT_EQ(scene.log[0].code, ITEM_PARAM_WORLD_POSITION);
+    EXPECT_EQ(describe(report.itemQueries), std::vector<std::string>{"param 8 of 8 at 0"});
 }
 
 TEST_F(LiveItems, NoReadOutWithoutItem)
 {
     HudSettings &s = settings();
     s.coordOn[0] = s.coordOn[1] = s.coordOn[2] = 1;
-    EXPECT_TRUE(frame(0).litPixels().empty());
-    EXPECT_TRUE(scene.log.empty());
+    EXPECT_TRUE(litPixels(frame(0)).empty());
+    EXPECT_TRUE(report.itemQueries.empty());
 }
 
 TEST_F(LiveItems, ItemIsQueriedEvenWithEveryReadOutOff)
 {
     settings().coordItem = 8;
-    EXPECT_TRUE(frame(0).litPixels().empty());
-    EXPECT_EQ(scene.log.size(), 1u);
+    EXPECT_TRUE(litPixels(frame(0)).empty());
+    EXPECT_EQ(report.itemQueries.size(), 1u);
 }
 
 // ---------------------------------------------------------------------------
@@ -781,28 +719,21 @@ TEST_F(LiveItems, AFrameMakesAtMostFifteenItemQueries)
         s.coordItem = 50;
         s.coordOn[0] = s.coordOn[1] = s.coordOn[2] = 1;
         s.horizonItem = horizon ? 60 : 0;
-        scene.firstCamera = 70;
+        item(70, ItemType::Camera);
         frame(4, 0.75);
 
-        std::vector<std::pair<ItemId, int32_t>> expected;
+        std::vector<std::string> expected;
         if (horizon)
-            expected.push_back({60, ITEM_PARAM_ROTATION});
-        expected.push_back({ITEM_TYPE_CAMERA, -1});
-        expected.push_back({70, ITEM_PARAM_WORLD_POSITION});
+            expected.push_back("param 5 of 60 at 0.75");
+        expected.push_back("first 2 under 0");
+        expected.push_back("param 8 of 70 at 0.75");
         for (int k = 0; k < 8; ++k)
-            expected.push_back({30 + k, ITEM_PARAM_WORLD_POSITION});
+            expected.push_back("param 8 of " + std::to_string(30 + k) + " at 0.75");
         for (int m = 0; m < 3; ++m)
-            expected.push_back({40 + m, ITEM_PARAM_SCALE});
-        expected.push_back({50, ITEM_PARAM_WORLD_POSITION});
+            expected.push_back("param 6 of " + std::to_string(40 + m) + " at 0.75");
+        expected.push_back("param 8 of 50 at 0.75");
 
-        EXPECT_EQ(scene.log.size(), horizon ? 15u : 14u);
-        std::vector<std::pair<ItemId, int32_t>> seen;
-        for (const modulehost::Query &q : scene.log) {
-            seen.push_back({q.item, q.code});
-            if (q.code != -1) {
-                EXPECT_EQ(q.time, 0.75) << "item " << q.item;
-            }
-        }
-        EXPECT_EQ(seen, expected);
+        EXPECT_EQ(report.itemQueries.size(), horizon ? 15u : 14u);
+        EXPECT_EQ(describe(report.itemQueries), expected);
     }
 }
