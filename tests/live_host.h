@@ -14,15 +14,11 @@
 #include "shell/hud_settings.h"
 #include "standin/standin.h"
 #include "tests/test_canvas.h"
+#include "tests/test_support.h"
 
 namespace livehost {
 
-// The module's own record behind an instance: the test links the same
-// declarations, so the layout is the module's.
-inline HudSettings &settingsOf(const standin::FilterInstance &instance)
-{
-    return *static_cast<HudSettings *>(instance.raw());
-}
+using testsupport::settingsOf;
 
 inline PixelSet litPixels(const standin::Frame &frame)
 {
@@ -84,9 +80,7 @@ struct HostFixture : ::testing::Test {
     {
         hud.reset(); // the instance goes before its host; one host at a time
         host.reset();
-        standin::HostOptions options;
-        options.echoMessages = false;
-        host = std::make_unique<standin::Host>(options);
+        host = std::make_unique<standin::Host>(testsupport::quietHost());
         hud = std::make_unique<standin::FilterInstance>(*host);
     }
     void TearDown() override
