@@ -219,24 +219,32 @@ PixelSet dotAt(std::optional<Pixel> dot)
 TEST_F(RadarFixture, ContactsInsideTheTruncatedRadiusAreDrawn)
 {
     struct Row {
+        int32_t r;
         double x, z;
         std::optional<Pixel> dot;
     } rows[] = {
-        {10, 0, Pixel(110, 80)},   // exactly R
-        {11, 0, std::nullopt},     // R + 1
-        {-10, 0, Pixel(90, 80)},
-        {0, 10, Pixel(100, 70)},   // larger second axis is drawn higher
-        {0, -11, std::nullopt},
-        {6, 8, Pixel(106, 72)},
-        {7, 8, Pixel(107, 72)},    // sqrt(113) = 10.6 truncates to 10
-        {8, 7, Pixel(108, 73)},
-        {8, 8, std::nullopt},      // sqrt(128) = 11.3
-        {10.9, 0, Pixel(110, 80)}, // the item coordinate truncates first
-        {-10.9, 0.5, Pixel(90, 80)},
+        {10, 10, 0, Pixel(110, 80)},   // exactly R
+        {10, 11, 0, std::nullopt},     // R + 1
+        {10, -10, 0, Pixel(90, 80)},
+        {10, 0, 10, Pixel(100, 70)},   // larger second axis is drawn higher
+        {10, 0, -11, std::nullopt},
+        {10, 6, 8, Pixel(106, 72)},
+        {9, 6, 8, std::nullopt},       // distance exactly R + 1, no leg beyond R
+        {10, 7, 8, Pixel(107, 72)},    // sqrt(113) = 10.6 truncates to 10
+        {10, 8, 7, Pixel(108, 73)},
+        {10, 8, 8, std::nullopt},      // sqrt(128) = 11.3
+        {10, 10.9, 0, Pixel(110, 80)}, // the item coordinate truncates first
+        {10, -10.9, 0.5, Pixel(90, 80)},
+        {0, 0.7, -0.7, Pixel(100, 80)}, // radius 0 still holds the centre
+        {0, 1, 0, std::nullopt},
+        {-1, 0, 0, std::nullopt},       // a negative radius holds nothing
+        {INT32_MIN, 0, 0, std::nullopt},
     };
     for (const Row &row : rows) {
-        SCOPED_TRACE("item at x " + std::to_string(row.x) + " z " + std::to_string(row.z));
+        SCOPED_TRACE("radius " + std::to_string(row.r) + ", item at x " + std::to_string(row.x) +
+                     " z " + std::to_string(row.z));
         SetUp();
+        settings().radarR = row.r;
         settings().radarScan[3] = 5;
         place(5, row.x, 99.0, row.z);
         EXPECT_TRUE(samePixels(dotAt(row.dot), litPixels(frame(0))));
