@@ -32,7 +32,7 @@ size_t optionsGiven(const CLI::App &command)
 
 struct RenderArgs {
     RenderOptions options;
-    std::string size, frames, scene, in, out, module, saveScene;
+    std::string size, frames, sequenceStart, scene, in, out, module, saveScene;
     double fps = 0;
 };
 
@@ -58,6 +58,13 @@ CLI::App *addRender(CLI::App &app, RenderArgs &a)
         ->type_name("WxH");
     render->add_option("--frames", a.frames, "frame numbers, first and last (0-0)")
         ->type_name("A-B");
+    render->add_option("--sequence-start", a.sequenceStart,
+                       "render as if the sequence had started at frame S (no later than the "
+                       "first of --frames): frames S to the first - 1 are processed first, "
+                       "unseen, so that blinkers are in step (the first frame)")
+        ->type_name("S");
+    render->add_flag("--quiet", a.options.quiet,
+                     "print nothing but errors: no progress line, no list of what was written");
     render->add_option("--fps", a.fps, "frames per second: frame time = frame / fps (the "
                                        "scene's fps, else 30)")
         ->type_name("N");
@@ -90,6 +97,8 @@ RenderOptions renderOptions(CLI::App &render, RenderArgs &a)
         o.size = parseSize(a.size);
     if (given("--frames"))
         o.frames = parseFrames(a.frames);
+    if (given("--sequence-start"))
+        o.sequenceStart = parseSequenceStart(a.sequenceStart);
     if (given("--fps"))
         o.fps = a.fps;
     if (given("--module"))
