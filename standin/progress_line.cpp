@@ -32,7 +32,7 @@ std::string progressLine(int64_t done, int64_t total, double seconds, bool catch
     if (seconds > 0 && done > 0) {
         const double fps = static_cast<double>(done) / seconds;
         char rate[48];
-        std::snprintf(rate, sizeof rate, ", %.1f fps", fps);
+        std::snprintf(rate, sizeof rate, fps < 1e7 ? ", %.1f fps" : ", %.3g fps", fps);
         line += rate;
         if (total > 0 && done <= total)
             line += ", " + clock(static_cast<double>(total - done) / fps) + " left";
