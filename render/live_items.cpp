@@ -182,7 +182,8 @@ void hudDrawMeters(HudSettings *settings, const FrameAccess *access, double sx, 
         const HudMeterItem &meter = s.meter[m];
         // -inf (a divisor of 0 under a negative scale) saturates like any
         // huge negative value: a bar running off the frame the other way. A
-        // length of 0 times -inf is NaN, which truncates to no bar.
+        // length of 0 times -inf is NaN, which truncates to 0: the bar is
+        // its base point alone, as for any length of 0.
         const int64_t length = hudTruncToInt(meter.length * v);
 
         uint8_t colour[3];

@@ -141,6 +141,27 @@ TEST_F(LiveItems, DisabledBlinkerKeepsItsPhase)
     EXPECT_TRUE(lit(frame(7), 0, 0));
 }
 
+// Phases other than +-1 only come from editing the record directly; a flip
+// still alternates shown and hidden, and never overflows.
+TEST_F(LiveItems, UnusualPhasesStillAlternate)
+{
+    struct Row {
+        int32_t phase;
+        std::string expected;
+    } rows[] = {{INT32_MIN, "SHSH"}, {INT32_MAX, "HSHS"}, {0, "HHHH"}, {7, "HSHS"}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE("phase " + std::to_string(row.phase));
+        SetUp();
+        settings().blinkerOn[0] = 1;
+        settings().blinker[0] = {0, 0, 1, 1};
+        settings().blinkPhase[0] = row.phase;
+        std::string seen;
+        for (int32_t n = 0; n < 4; ++n)
+            seen += shownOrHidden(lit(frame(n), 0, 0));
+        EXPECT_EQ(seen, row.expected);
+    }
+}
+
 TEST_F(LiveItems, RenderingAFrameTwiceFlipsTwice)
 {
     HudSettings &s = settings();
