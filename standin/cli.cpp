@@ -112,6 +112,7 @@ struct DesignArgs {
     std::string file;
     std::vector<std::string> assignments;
     bool force = false;
+    bool demo = false;
 };
 
 void addDesignCommands(CLI::App &app, DesignArgs &a, CLI::App **show, CLI::App **set,
@@ -131,6 +132,7 @@ void addDesignCommands(CLI::App &app, DesignArgs &a, CLI::App **show, CLI::App *
     *make = app.add_subcommand("new", "Write the default HUD design");
     (*make)->add_option("file", a.file, "the design file")->required()->type_name("FILE.hud");
     (*make)->add_flag("--force", a.force, "replace the file if it exists");
+    (*make)->add_flag("--demo", a.demo, "the built-in demo's design instead of the default");
 }
 
 } // namespace
@@ -177,7 +179,7 @@ int runCommandLine(int argc, char **argv)
             setDesign(designArgs.file, designArgs.assignments);
             std::printf("hud: wrote %s\n", designArgs.file.c_str());
         } else if (make->parsed()) {
-            newDesign(designArgs.file, designArgs.force);
+            newDesign(designArgs.file, designArgs.force, designArgs.demo);
             std::printf("hud: wrote %s\n", designArgs.file.c_str());
         }
         return 0;

@@ -215,7 +215,7 @@ TEST(ProgressLine, Text)
 
 // examples/ holds the demo's design and scene as files: rendering them
 // gives the built-in demo. After a change to the built-in design, write
-// the file again from it.
+// the file again: hud new --demo --force examples/demo.hud
 TEST(CliSequence, ShippedDemoFilesAreTheBuiltInDemo)
 {
     const std::string examples = HUD_EXAMPLES_DIR;
@@ -225,4 +225,18 @@ TEST(CliSequence, ShippedDemoFilesAreTheBuiltInDemo)
     const std::string builtIn = rawRender({"--frames", "0-89"});
     ASSERT_EQ(builtIn.size(), 90 * kFrameBytes);
     EXPECT_EQ(firstDifferentFrame(files, builtIn), -1);
+}
+
+TEST(CliSequence, NewDemoWritesTheShippedDesign)
+{
+    TempDir dir;
+    HudRun run = runHud(dir, {"new", "--demo", "d.hud"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "hud: wrote d.hud\n");
+    const std::string written = TempDir::read(dir / "d.hud");
+    EXPECT_EQ(written.size(), 4096u);
+    EXPECT_TRUE(written == TempDir::read(std::string(HUD_EXAMPLES_DIR) + "/demo.hud"));
+    HudRun plain = runHud(dir, {"new", "plain.hud"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_FALSE(TempDir::read(dir / "plain.hud") == written) << "--demo is not the default";
 }
