@@ -8,6 +8,7 @@
 
 #include "cli_support.h"
 #include "shell/hud_settings.h"
+#include "standin/frame_io_image.h"
 #include "standin/progress_line.h"
 #include "standin/render_loop.h"
 #include "standin/standin.h"
@@ -218,11 +219,22 @@ TEST(ProgressLine, Text)
 // the file again: hud new --demo --force examples/demo.hud
 TEST(CliSequence, ShippedDemoFilesAreTheBuiltInDemo)
 {
+    // Over the same still input: without --in the built-in demo has footage
+    // of its own, which no file holds.
+    TempDir dir;
+    Frame still(160, 120);
+    for (int32_t y = 0; y < 120; ++y)
+        for (int32_t x = 0; x < 160; ++x)
+            still.setPixel(x, y, {static_cast<uint8_t>(x), static_cast<uint8_t>(2 * y), 40, 255});
+    const std::string stillPath = (dir / "still.png").string();
+    standin::writeImage(stillPath, still);
+
     const std::string examples = HUD_EXAMPLES_DIR;
-    const std::string files = rawRender({"--frames", "0-89", "--design", examples + "/demo.hud",
-                                         "--scene", examples + "/demo-scene.json"},
-                                        false);
-    const std::string builtIn = rawRender({"--frames", "0-89"});
+    const std::string files =
+        rawRender({"--frames", "0-89", "--in", stillPath, "--design", examples + "/demo.hud",
+                   "--scene", examples + "/demo-scene.json"},
+                  false);
+    const std::string builtIn = rawRender({"--frames", "0-89", "--in", stillPath});
     ASSERT_EQ(builtIn.size(), 90 * kFrameBytes);
     EXPECT_EQ(firstDifferentFrame(files, builtIn), -1);
 }
