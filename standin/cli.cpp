@@ -32,7 +32,7 @@ size_t optionsGiven(const CLI::App &command)
 
 struct RenderArgs {
     RenderOptions options;
-    std::string size, frames, scene, in, out, module, saveScene;
+    std::string size, frames, sequenceStart, scene, in, out, module, saveScene;
     double fps = 0;
 };
 
@@ -58,6 +58,13 @@ CLI::App *addRender(CLI::App &app, RenderArgs &a)
         ->type_name("WxH");
     render->add_option("--frames", a.frames, "frame numbers, first and last (0-0)")
         ->type_name("A-B");
+    render->add_option("--sequence-start", a.sequenceStart,
+                       "render as if the sequence had started at frame S (no later than the "
+                       "first of --frames): frames S to the first - 1 are processed first, "
+                       "unseen, so that blinkers are in step (the first frame)")
+        ->type_name("S");
+    render->add_flag("--quiet", a.options.quiet,
+                     "print nothing but errors: no progress line, no list of what was written");
     render->add_option("--fps", a.fps, "frames per second: frame time = frame / fps (the "
                                        "scene's fps, else 30)")
         ->type_name("N");
@@ -90,6 +97,8 @@ RenderOptions renderOptions(CLI::App &render, RenderArgs &a)
         o.size = parseSize(a.size);
     if (given("--frames"))
         o.frames = parseFrames(a.frames);
+    if (given("--sequence-start"))
+        o.sequenceStart = parseSequenceStart(a.sequenceStart);
     if (given("--fps"))
         o.fps = a.fps;
     if (given("--module"))
@@ -103,6 +112,7 @@ struct DesignArgs {
     std::string file;
     std::vector<std::string> assignments;
     bool force = false;
+    bool demo = false;
 };
 
 void addDesignCommands(CLI::App &app, DesignArgs &a, CLI::App **show, CLI::App **set,
@@ -122,6 +132,7 @@ void addDesignCommands(CLI::App &app, DesignArgs &a, CLI::App **show, CLI::App *
     *make = app.add_subcommand("new", "Write the default HUD design");
     (*make)->add_option("file", a.file, "the design file")->required()->type_name("FILE.hud");
     (*make)->add_flag("--force", a.force, "replace the file if it exists");
+    (*make)->add_flag("--demo", a.demo, "the built-in demo's design instead of the default");
 }
 
 } // namespace
@@ -168,7 +179,7 @@ int runCommandLine(int argc, char **argv)
             setDesign(designArgs.file, designArgs.assignments);
             std::printf("hud: wrote %s\n", designArgs.file.c_str());
         } else if (make->parsed()) {
-            newDesign(designArgs.file, designArgs.force);
+            newDesign(designArgs.file, designArgs.force, designArgs.demo);
             std::printf("hud: wrote %s\n", designArgs.file.c_str());
         }
         return 0;

@@ -54,9 +54,62 @@ void staticItems(HudSettings &s)
     colour(s.crossRgb, 255, 200, 0);
 }
 
-// The live items and the horizon join the demo here, following the demo
-// scene's items (kPlane for the horizon, kThrottle for a meter, ...).
-void liveItems(HudSettings &) {}
+// The horizon and the live items follow the demo scene: the plane banks
+// the horizon and is read out, the throttle's scale drives the meters, and
+// three objects cross the radar as the camera flies past them.
+void liveItems(HudSettings &s)
+{
+    s.horizonItem = kPlane;
+    s.horizonType = 4; // HalfBox: two brackets around the sight
+    s.horizonWidth = 200;
+    s.horizonHeight = 40;
+
+    // Warning lights along the top left, each at its own rate.
+    const int32_t rates[HUD_ITEMS] = {3, 7, 15, 30};
+    const HudColour lights[HUD_ITEMS] = {{255, 0, 0}, {255, 160, 0}, {0, 255, 255}, {255, 255, 0}};
+    for (int i = 0; i < HUD_ITEMS; ++i) {
+        s.blinkerOn[i] = 1;
+        s.blinker[i] = {30 + 24 * i, 30, 14, rates[i]};
+        s.blinkerRgb[i] = lights[i];
+    }
+
+    // The radar sits on its backdrop: one sweep turn over the 90 frames.
+    s.radarOn = 1;
+    s.radarCx = 560;
+    s.radarCy = 80;
+    s.radarR = 50;
+    s.radarSa = 4;
+    s.radarTl = 24;
+    colour(s.radarRgb, 0, 255, 64);
+    s.radarAxis = 0; // X/Z: the ground plane
+    s.radarDot = 4;
+    s.radarRange = 1.0;
+    s.radarScan[0] = kPlane;
+    s.radarScan[1] = kWingman;
+    s.radarScan[2] = kTower;
+
+    // Throttle X, Y and Z as three bars standing in the status band.
+    for (int m = 0; m < HUD_METERS; ++m) {
+        s.meterOn[m] = 1;
+        s.meter[m] = {560 + 22 * m, 470, 60, 12, 1};
+        s.meterItem[m] = kThrottle;
+        s.meterAxis[m] = m;
+        s.meterDivide[m] = 1.0;
+    }
+    colour(s.meterRgb[0], 255, 64, 64);
+    colour(s.meterRgb[1], 64, 255, 64);
+    colour(s.meterRgb[2], 64, 128, 255);
+
+    // The plane's X, Y and Z in the read-out panel, six digits each.
+    s.coordItem = kPlane;
+    s.coordDigits = 1;
+    for (int n = 0; n < HUD_COORDS; ++n) {
+        s.coordOn[n] = 1;
+        s.coordX[n] = 30 + 64 * n;
+        s.coordY[n] = 436;
+    }
+    colour(s.coordRgb, 255, 255, 255);
+}
 
 } // namespace
 

@@ -1,4 +1,4 @@
-// The built-in demo: a design that shows every item family built so far,
+// The built-in demo: a design that shows every item family,
 // over the demo scene (examples/demo-scene.json, built into the program).
 #ifndef STANDIN_DEMO_H
 #define STANDIN_DEMO_H

@@ -7,6 +7,7 @@
 #include "persist/settings_record.h"
 #include "shell/hud_settings.h"
 #include "shell/hud_settings_fields.h"
+#include "standin/demo.h"
 #include "standin/design_file.h"
 #include "standin/host_error.h"
 #include "standin/usage_error.h"
@@ -69,13 +70,15 @@ void setDesign(const std::string &path, const std::vector<std::string> &assignme
     writeDesign(path, settings);
 }
 
-void newDesign(const std::string &path, bool replace)
+void newDesign(const std::string &path, bool replace, bool demo)
 {
     std::error_code ec;
     if (!replace && std::filesystem::exists(path, ec))
         throw HostError(path + " exists (--force replaces it)");
     HudSettings settings;
     hudSettingsDefaults(&settings);
+    if (demo)
+        settings = demo::settings();
     writeDesign(path, settings);
 }
 

@@ -16,8 +16,9 @@ std::string showDesign(const std::string &path);
 // assignment (the file is then left as it was).
 void setDesign(const std::string &path, const std::vector<std::string> &assignments);
 
-// Writes the default design; HostError if the file exists and !replace.
-void newDesign(const std::string &path, bool replace);
+// Writes the default design, or with demo the built-in demo's (what
+// examples/demo.hud holds); HostError if the file exists and !replace.
+void newDesign(const std::string &path, bool replace, bool demo = false);
 
 } // namespace standin
 

@@ -119,6 +119,15 @@ FrameSpan parseFrames(const std::string &text)
     return span;
 }
 
+int32_t parseSequenceStart(const std::string &text)
+{
+    int32_t start = 0;
+    if (!parseInt32(text, &start))
+        throw UsageError("--sequence-start " + text + ": expected a frame number, as a 32-bit "
+                         "integer");
+    return start;
+}
+
 void runRender(RenderOptions o)
 {
     if (o.demo) {
@@ -142,6 +151,9 @@ void runRender(RenderOptions o)
     const bool untilEnd = rawIn && !o.frames;
     const FrameSpan span = o.frames.value_or(FrameSpan{0, 0});
     const int64_t count = static_cast<int64_t>(span.last) - span.first + 1;
+    if (o.sequenceStart && *o.sequenceStart > span.first)
+        throw UsageError("--sequence-start " + std::to_string(*o.sequenceStart) +
+                         " comes after the first frame, " + std::to_string(span.first));
 
     std::optional<FramePattern> outPattern;
     if (o.out && !rawOut) {
@@ -217,13 +229,16 @@ void runRender(RenderOptions o)
         }
         int64_t rendered;
         {
-            TerminalProgress progress;
+            TerminalProgress progress(!o.quiet);
             RenderHooks hooks;
             hooks.progress = [&](int64_t done, int64_t total) { progress.update(done, total); };
+            if (o.sequenceStart)
+                catchUpFrames(stack, *o.sequenceStart, span.first, fps,
+                              [&](int64_t done, int64_t total) { progress.catchUp(done, total); });
             rendered = renderFrames(stack, *source, *sink,
                                     RenderPlan{span.first, span.last, untilEnd, fps}, hooks);
         }
-        if (outPattern) {
+        if (outPattern && !o.quiet) {
             const auto last = static_cast<int32_t>(span.first + rendered - 1);
             if (rendered == 0)
                 say(false, "wrote no frames: the input was empty");
@@ -240,7 +255,8 @@ void runRender(RenderOptions o)
         for (FilterInstance &instance : stack)
             blocks.push_back(instance.save());
         writeSceneFile(*o.saveScene, scene, blocks);
-        say(rawOut, "wrote scene " + *o.saveScene);
+        if (!o.quiet)
+            say(rawOut, "wrote scene " + *o.saveScene);
     }
 }
 

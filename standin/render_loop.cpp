@@ -5,6 +5,24 @@
 
 namespace standin {
 
+void catchUpFrames(std::vector<FilterInstance> &stack, int32_t start, int32_t first, double fps,
+                   const std::function<void(int64_t done, int64_t total)> &progress)
+{
+    const int64_t total = static_cast<int64_t>(first) - start;
+    for (int64_t n = start; n < first; ++n) {
+        const auto number = static_cast<int32_t>(n);
+        const double time = number / fps;
+        for (FilterInstance &instance : stack) {
+            // A fresh frame per call: nothing drawn for one frame number
+            // reaches the next.
+            Frame blank(1, 1);
+            instance.process(blank, number, time);
+        }
+        if (progress)
+            progress(n - start + 1, total);
+    }
+}
+
 int64_t renderFrames(std::vector<FilterInstance> &stack, FrameSource &source, FrameSink &sink,
                      const RenderPlan &plan, const RenderHooks &hooks)
 {

@@ -54,6 +54,16 @@ struct RenderHooks {
     std::function<void(int64_t rendered, int64_t total)> progress;
 };
 
+// Brings the stack to where a render that had started at frame start would
+// have left it before frame first: frames start to first - 1, in rising
+// order, go through every instance on a 1 x 1 black frame (time = number /
+// fps), so that what an instance carries from frame to frame (the blinker
+// phases) is in step. Only the module's own process call is used; nothing
+// is written. Nothing happens unless start < first. progress, when set,
+// follows each frame number: (done, total).
+void catchUpFrames(std::vector<FilterInstance> &stack, int32_t start, int32_t first, double fps,
+                   const std::function<void(int64_t done, int64_t total)> &progress = {});
+
 // Reads, processes through every instance in order and writes each frame.
 // A source that ends before plan.last is an error. Returns the number of
 // frames rendered.

@@ -63,6 +63,10 @@ TEST(RenderLoop, FramesInRisingOrderThroughTheStackInOrder)
     stack.emplace_back(host);
     static_cast<HudSettings *>(stack[0].raw())->horizonItem = 7;
     static_cast<HudSettings *>(stack[1].raw())->horizonItem = 9;
+    // The bank is still queried, but no symbol is drawn: even a width that
+    // scales to 0 would leave the centre pixel set.
+    static_cast<HudSettings *>(stack[0].raw())->horizonType = 5;
+    static_cast<HudSettings *>(stack[1].raw())->horizonType = 5;
 
     struct Seen {
         int32_t number;
