@@ -37,7 +37,7 @@ std::unique_ptr<OIIO::ImageInput> openInput(const std::string &path)
     auto in = OIIO::ImageInput::open(path, &config);
     if (!in)
         throw HostError("cannot read image " + path + ": " + oiioError("unknown format"));
-    const OIIO::ImageSpec &layout = in->spec();
+    const OIIO::ImageSpec layout = in->spec_dimensions(0);
     if (layout.width <= 0 || layout.height <= 0 || layout.width > kMaxFrameSide ||
         layout.height > kMaxFrameSide || layout.depth > 1)
         throw HostError("cannot use image " + path + ": its size " +
@@ -61,13 +61,14 @@ uint8_t fromFloat(float v)
 ImageSize readImageSize(const std::string &path)
 {
     auto in = openInput(path);
-    return {in->spec().width, in->spec().height};
+    const OIIO::ImageSpec layout = in->spec_dimensions(0);
+    return {layout.width, layout.height};
 }
 
 Frame readImage(const std::string &path)
 {
     auto in = openInput(path);
-    const OIIO::ImageSpec layout = in->spec();
+    const OIIO::ImageSpec layout = in->spec_dimensions(0);
     const int channels = layout.nchannels;
     const size_t count = static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height);
     const size_t values = count * static_cast<size_t>(channels);
