@@ -6,29 +6,18 @@
 
 #include "shell/hud_settings.h"
 #include "standin/standin.h"
+#include "tests/test_support.h"
 
 using standin::FilterInstance;
 using standin::Frame;
 using standin::Host;
-using standin::HostOptions;
 using standin::ItemQuery;
 using standin::Rgba;
 
+using testsupport::quietHost;
+using testsupport::settingsOf;
+
 namespace {
-
-HostOptions quiet()
-{
-    HostOptions options;
-    options.echoMessages = false;
-    return options;
-}
-
-// The module's own record behind an instance: the test links the same
-// declarations, so the layout is the module's.
-HudSettings &settingsOf(const FilterInstance &instance)
-{
-    return *static_cast<HudSettings *>(instance.raw());
-}
 
 // Pure black, a dark grey, pure colours and white, each with its own alpha.
 Frame fixture()
@@ -46,7 +35,7 @@ Frame fixture()
 
 TEST(HostInstance, CreateDescribeAndDestroy)
 {
-    Host host(quiet());
+    Host host(quietHost());
     FilterInstance a(host), b(host);
     EXPECT_NE(a.raw(), nullptr);
     EXPECT_NE(a.raw(), b.raw());
@@ -61,7 +50,7 @@ TEST(HostInstance, CreateDescribeAndDestroy)
 
 TEST(HostInstance, SaveWritesOneFullBlockAndLoadReadsOne)
 {
-    Host host(quiet());
+    Host host(quietHost());
     FilterInstance hud(host);
     std::string block = hud.save();
     EXPECT_EQ(block.size(), 4096u);
@@ -76,7 +65,7 @@ TEST(HostInstance, SaveWritesOneFullBlockAndLoadReadsOne)
 
 TEST(HostInstance, CopyCarriesTheWholeRecord)
 {
-    Host host(quiet());
+    Host host(quietHost());
     FilterInstance from(host), to(host);
     settingsOf(from).blinkPhase[2] = 1;
     settingsOf(from).circle[3].spare = -5;
@@ -89,7 +78,7 @@ TEST(HostInstance, CopyCarriesTheWholeRecord)
 
 TEST(HostInstance, DefaultInstanceHandsEveryPixelBackUnchanged)
 {
-    Host host(quiet());
+    Host host(quietHost());
     FilterInstance hud(host);
     const Frame before = fixture();
     Frame frame = before;
@@ -106,7 +95,7 @@ TEST(HostInstance, DefaultInstanceHandsEveryPixelBackUnchanged)
 
 TEST(HostInstance, HudToAlphaMakesEveryNonBlackPixelOpaque)
 {
-    Host host(quiet());
+    Host host(quietHost());
     FilterInstance hud(host);
     settingsOf(hud).hudToAlpha = 1;
     const Frame before = fixture();
@@ -123,7 +112,7 @@ TEST(HostInstance, HudToAlphaMakesEveryNonBlackPixelOpaque)
 
 TEST(HostInstance, ItemQueriesAreReportedPerFrame)
 {
-    Host host(quiet());
+    Host host(quietHost());
     host.scene().items.push_back({7, standin::ItemType::Object, "Plane", {}, {}, {}});
     FilterInstance hud(host);
     settingsOf(hud).horizonItem = 7;

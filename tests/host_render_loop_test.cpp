@@ -14,17 +14,13 @@
 #include "standin/frame_pattern.h"
 #include "standin/render_loop.h"
 #include "standin/standin.h"
+#include "tests/test_support.h"
 
 using namespace standin;
 
-namespace {
+using testsupport::quietHost;
 
-HostOptions quiet()
-{
-    HostOptions options;
-    options.echoMessages = false;
-    return options;
-}
+namespace {
 
 struct RecordingSink : FrameSink {
     std::vector<int32_t> numbers;
@@ -57,7 +53,7 @@ Frame solid(int32_t w, int32_t h, Rgba value)
 
 TEST(RenderLoop, FramesInRisingOrderThroughTheStackInOrder)
 {
-    Host host(quiet());
+    Host host(quietHost());
     std::vector<FilterInstance> stack;
     stack.emplace_back(host);
     stack.emplace_back(host);
@@ -103,7 +99,7 @@ TEST(RenderLoop, FramesInRisingOrderThroughTheStackInOrder)
 
 TEST(RenderLoop, EachInstanceSeesThePreviousOnesOutput)
 {
-    Host host(quiet());
+    Host host(quietHost());
     std::vector<FilterInstance> stack;
     stack.emplace_back(host);
     static_cast<HudSettings *>(stack[0].raw())->hudToAlpha = 1;

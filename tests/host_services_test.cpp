@@ -7,24 +7,19 @@
 #include <string>
 
 #include "standin/standin.h"
+#include "tests/test_support.h"
 
 using standin::Host;
 using standin::HostMessage;
-using standin::HostOptions;
 using standin::ItemQuery;
 using standin::ItemType;
 using standin::Scene;
 using standin::SceneItem;
 using standin::Vec3;
 
-namespace {
+using testsupport::quietHost;
 
-HostOptions quiet()
-{
-    HostOptions options;
-    options.echoMessages = false;
-    return options;
-}
+namespace {
 
 // Three items out of type order, so "first of a type" is not "first".
 Scene testScene()
@@ -65,7 +60,7 @@ TEST(HostServices, ErrorPrintsItsTwoLinesAndKeepsThem)
 
 TEST(HostServices, QuietHostKeepsMessagesWithoutPrinting)
 {
-    Host host(quiet());
+    Host host(quietHost());
     auto *messages = static_cast<MessageFuncs *>(host.lookup("Info Messages"));
     testing::internal::CaptureStderr();
     messages->info("a", "b");
@@ -77,7 +72,7 @@ TEST(HostServices, QuietHostKeepsMessagesWithoutPrinting)
 
 TEST(HostServices, FirstItemByType)
 {
-    Host host(quiet());
+    Host host(quietHost());
     host.scene() = testScene();
     auto *info = static_cast<ItemInfo *>(host.lookup("LW Item Info"));
     ASSERT_NE(info, nullptr);
@@ -101,7 +96,7 @@ TEST(HostServices, FirstItemByType)
 
 TEST(HostServices, ItemParamAnswersFromTheScene)
 {
-    Host host(quiet());
+    Host host(quietHost());
     host.scene() = testScene();
     auto *info = static_cast<ItemInfo *>(host.lookup("LW Item Info"));
     const double d = std::numbers::pi / 180.0;
