@@ -85,7 +85,7 @@ static void writeBack(const FrameAccess *access, bool hudToAlpha)
     }
 }
 
-static void drawStaticItems(const HudSettings *s, const FrameAccess *access, double sx,
+static void drawStaticItemsAndHorizon(const HudSettings *s, const FrameAccess *access, double sx,
                             double sy)
 {
     uint8_t colour[3];
@@ -155,7 +155,7 @@ void hudProcess(HudSettings *settings, const FrameAccess *access)
     double sy = static_cast<double>(access->height) / baseHeight;
 
     copyIn(access);
-    drawStaticItems(settings, access, sx, sy);
+    drawStaticItemsAndHorizon(settings, access, sx, sy);
     hudDrawBlinkers(settings, access, sx, sy);
     hudDrawRadar(settings, access, sx, sy);
     hudDrawMeters(settings, access, sx, sy);

@@ -63,6 +63,17 @@ struct HudFile : ::testing::Test {
         before = *s;
     }
     void TearDown() override { expectNoFaults(f.panels); }
+
+    // A design unlike `before`, saved through "Save HUD" of another instance.
+    HudSettings saveDesign(const std::string &name)
+    {
+        HudSettings designed;
+        fillStorable(&designed, 9000);
+        HudSettings *source = f.create();
+        std::memcpy(source, &designed, sizeof designed);
+        useFileButton(f, source, "Save HUD", name);
+        return designed;
+    }
 };
 
 TEST_F(HudFile, EmptyNameOnSaveShowsTheSaveMessageAndWritesNothing)
@@ -185,14 +196,8 @@ TEST_F(HudFile, ANameLongerThan127CharactersArrivesCut)
 
 TEST_F(HudFile, LoadThenOkKeepsTheMainPanelsOwnValues)
 {
-    HudSettings designed;
-    fillStorable(&designed, 9000);
     const std::string name = dir / "design.hud";
-    {
-        HudSettings *source = f.create();
-        std::memcpy(source, &designed, sizeof designed);
-        useFileButton(f, source, "Save HUD", name);
-    }
+    const HudSettings designed = saveDesign(name);
     // The main panel showed `before`'s eight values and was not refreshed.
     HudSettings expected = designed;
     for (int i = 0; i < HUD_ITEMS; ++i)
@@ -211,14 +216,8 @@ TEST_F(HudFile, LoadThenOkKeepsTheMainPanelsOwnValues)
 
 TEST_F(HudFile, LoadThenCancelKeepsTheLoadedValues)
 {
-    HudSettings designed;
-    fillStorable(&designed, 9000);
     const std::string name = dir / "design.hud";
-    {
-        HudSettings *source = f.create();
-        std::memcpy(source, &designed, sizeof designed);
-        useFileButton(f, source, "Save HUD", name);
-    }
+    const HudSettings designed = saveDesign(name);
     HudSettings expected = designed;
     for (int i = 0; i < HUD_ITEMS; ++i)
         expected.blinkPhase[i] = before.blinkPhase[i];
