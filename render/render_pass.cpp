@@ -85,8 +85,8 @@ static void writeBack(const FrameAccess *access, bool hudToAlpha)
     }
 }
 
-static void drawStaticItemsAndHorizon(const HudSettings *s, const FrameAccess *access, double sx,
-                            double sy)
+static void drawStaticItemsAndHorizon(const HudSettings *s, const FrameAccess *access,
+                                      double sx, double sy)
 {
     uint8_t colour[3];
 
