@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "shell/hud_settings.h"
-#include "standin/standin.h"
+#include "standin/core/standin.h"
 
 using standin::FilterInstance;
 using standin::Frame;

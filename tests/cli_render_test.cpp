@@ -7,8 +7,8 @@
 #include "cli_support.h"
 #include "persist/settings_record.h"
 #include "shell/hud_settings.h"
-#include "standin/frame_io_image.h"
-#include "standin/scene_file.h"
+#include "standin/images/image_frames.h"
+#include "standin/files/scene_file.h"
 
 using standin::Frame;
 using standin::Rgba;

@@ -8,10 +8,10 @@
 
 #include "cli_support.h"
 #include "shell/hud_settings.h"
-#include "standin/frame_io_image.h"
-#include "standin/progress_line.h"
-#include "standin/render_loop.h"
-#include "standin/standin.h"
+#include "standin/images/image_frames.h"
+#include "standin/cli/progress_line.h"
+#include "standin/core/render_loop.h"
+#include "standin/core/standin.h"
 #include "tests/test_support.h"
 
 using standin::FilterInstance;

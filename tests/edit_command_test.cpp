@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "panel_fixture.h"
-#include "standin/edit_command.h"
-#include "standin/host_error.h"
+#include "standin/panels/edit_session.h"
+#include "standin/core/host_error.h"
 #include "test_support.h"
 
 using namespace paneltest;

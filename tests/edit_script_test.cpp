@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "panel_fixture.h"
-#include "standin/edit_script.h"
+#include "standin/panels/edit_script.h"
 
 using namespace paneltest;
 using standin::ScriptVerb;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "standin/standin.h"
+#include "standin/core/standin.h"
 
 using standin::Frame;
 using standin::FrameBinding;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "host_temp_dir.h"
-#include "standin/frame_io_image.h"
-#include "standin/host_error.h"
+#include "standin/images/image_frames.h"
+#include "standin/core/host_error.h"
 
 using standin::Frame;
 using standin::Rgba;

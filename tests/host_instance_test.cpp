@@ -5,7 +5,7 @@
 #include <string>
 
 #include "shell/hud_settings.h"
-#include "standin/standin.h"
+#include "standin/core/standin.h"
 #include "tests/test_support.h"
 
 using standin::FilterInstance;

@@ -8,12 +8,12 @@
 
 #include "host_temp_dir.h"
 #include "shell/hud_settings.h"
-#include "standin/atomic_file.h"
-#include "standin/design_file.h"
-#include "standin/frame_io_raw.h"
-#include "standin/frame_pattern.h"
-#include "standin/render_loop.h"
-#include "standin/standin.h"
+#include "standin/files/atomic_file.h"
+#include "standin/files/design_file.h"
+#include "standin/files/raw_frames.h"
+#include "standin/files/frame_pattern.h"
+#include "standin/core/render_loop.h"
+#include "standin/core/standin.h"
 #include "tests/test_support.h"
 
 using namespace standin;

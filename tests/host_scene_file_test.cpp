@@ -6,8 +6,8 @@
 #include <string>
 
 #include "host_temp_dir.h"
-#include "standin/host_error.h"
-#include "standin/scene_file.h"
+#include "standin/core/host_error.h"
+#include "standin/files/scene_file.h"
 
 using standin::ItemType;
 using standin::parseSceneText;

@@ -6,7 +6,7 @@
 #include <numbers>
 #include <string>
 
-#include "standin/standin.h"
+#include "standin/core/standin.h"
 #include "tests/test_support.h"
 
 using standin::Host;

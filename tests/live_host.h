@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "shell/hud_settings.h"
-#include "standin/standin.h"
+#include "standin/core/standin.h"
 #include "tests/test_canvas.h"
 #include "tests/test_support.h"
 

@@ -35,8 +35,8 @@
 #include "host/lw_plugin.h"
 #include "shell/hud_settings.h"
 #include "shell/hud_settings_fields.h"
-#include "standin/panel_services.h"
-#include "standin/standin.h"
+#include "standin/panels/panel_services.h"
+#include "standin/core/standin.h"
 
 namespace paneltest {
 

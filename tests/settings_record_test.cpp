@@ -15,7 +15,7 @@
 
 #include "persist/settings_record.h"
 #include "shell/hud_settings.h"
-#include "standin/standin.h"
+#include "standin/core/standin.h"
 #include "tests/test_support.h"
 
 namespace {

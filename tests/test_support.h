@@ -3,7 +3,7 @@
 #define TESTS_TEST_SUPPORT_H
 
 #include "shell/hud_settings.h"
-#include "standin/standin.h"
+#include "standin/core/standin.h"
 
 namespace testsupport {
 

@@ -1,0 +1,195 @@
+#include "standin/cli/cli.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <string>
+
+#include "standin/cli/design_commands.h"
+#include "standin/cli/edit_command.h"
+#include "standin/core/host_error.h"
+#include "standin/cli/render_command.h"
+#include "standin/core/usage_error.h"
+
+namespace standin {
+
+namespace {
+
+int fail(int status, const std::string &message)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "hud: error: %s\n", message.c_str());
+    return status;
+}
+
+size_t optionsGiven(const CLI::App &command)
+{
+    size_t given = 0;
+    for (const CLI::Option *option : command.get_options())
+        given += option->count();
+    return given;
+}
+
+struct RenderArgs {
+    RenderOptions options;
+    std::string size, frames, sequenceStart, scene, in, out, module, saveScene;
+    double fps = 0;
+};
+
+CLI::App *addRender(CLI::App &app, RenderArgs &a)
+{
+    CLI::App *render = app.add_subcommand(
+        "render", "Render frames through HUD filter instances (no options: the built-in demo)");
+    render->add_option("--design", a.options.designs,
+                       "HUD design file, one filter instance each, applied in the order given")
+        ->type_name("FILE");
+    render->add_option("--scene", a.scene,
+                       "scene file (JSON): the items and, optionally, filter instances")
+        ->type_name("FILE");
+    render->add_option("--in", a.in,
+                       "input images: a pattern (frame_%04d.png, frame_####.exr), one still "
+                       "image, or - for raw RGBA frames on standard input")
+        ->type_name("PATTERN|-");
+    render->add_option("--out", a.out,
+                       "output images, RGBA 8-bit in the format of the extension (PNG without "
+                       "one), or - for raw RGBA frames on standard output")
+        ->type_name("PATTERN|-");
+    render->add_option("--size", a.size, "frame size without --in, or of raw frames (640x480)")
+        ->type_name("WxH");
+    render->add_option("--frames", a.frames, "frame numbers, first and last (0-0)")
+        ->type_name("A-B");
+    render->add_option("--sequence-start", a.sequenceStart,
+                       "render as if the sequence had started at frame S (no later than the "
+                       "first of --frames): frames S to the first - 1 are processed first, "
+                       "unseen, so that blinkers are in step (the first frame)")
+        ->type_name("S");
+    render->add_flag("--quiet", a.options.quiet,
+                     "print nothing but errors: no progress line, no list of what was written");
+    render->add_option("--fps", a.fps, "frames per second: frame time = frame / fps (the "
+                                       "scene's fps, else 30)")
+        ->type_name("N");
+    render->add_option("--module", a.module, "the plug-in module to load")->type_name("PATH");
+    render->add_option("--without", a.options.withheld,
+                       "start the host without this service (\"Info Messages\", \"LW Item "
+                       "Info\" or \"LWPanelServices\"), to see the module's activation fail")
+        ->type_name("SERVICE");
+    render->add_option("--save-scene", a.saveScene,
+                       "write the scene back with every filter instance's saved settings")
+        ->type_name("FILE");
+    render->add_flag("--demo", a.options.demo,
+                     "use the built-in demo design and scene (hud-demo/, frames 0-89)");
+    return render;
+}
+
+RenderOptions renderOptions(CLI::App &render, RenderArgs &a)
+{
+    RenderOptions o = a.options;
+    if (optionsGiven(render) == 0)
+        o.demo = true;
+    auto given = [&](const char *name) { return render.get_option(name)->count() > 0; };
+    if (given("--scene"))
+        o.scene = a.scene;
+    if (given("--in"))
+        o.in = a.in;
+    if (given("--out"))
+        o.out = a.out;
+    if (given("--size"))
+        o.size = parseSize(a.size);
+    if (given("--frames"))
+        o.frames = parseFrames(a.frames);
+    if (given("--sequence-start"))
+        o.sequenceStart = parseSequenceStart(a.sequenceStart);
+    if (given("--fps"))
+        o.fps = a.fps;
+    if (given("--module"))
+        o.module = a.module;
+    if (given("--save-scene"))
+        o.saveScene = a.saveScene;
+    return o;
+}
+
+struct DesignArgs {
+    std::string file;
+    std::vector<std::string> assignments;
+    bool force = false;
+    bool demo = false;
+};
+
+void addDesignCommands(CLI::App &app, DesignArgs &a, CLI::App **show, CLI::App **set,
+                       CLI::App **make)
+{
+    *show = app.add_subcommand("show", "List every stored field of a HUD design file as "
+                                       "name=value");
+    (*show)->add_option("file", a.file, "the design file")->required()->type_name("FILE.hud");
+
+    *set = app.add_subcommand("set", "Change fields of a HUD design file and write it back");
+    (*set)->add_option("file", a.file, "the design file")->required()->type_name("FILE.hud");
+    (*set)->add_option("assignments", a.assignments,
+                       "name=value, e.g. box[1].w=40 lineRgb=255,0,0 lineOn[0]=1")
+        ->required()
+        ->type_name("NAME=VALUE");
+
+    *make = app.add_subcommand("new", "Write the default HUD design");
+    (*make)->add_option("file", a.file, "the design file")->required()->type_name("FILE.hud");
+    (*make)->add_flag("--force", a.force, "replace the file if it exists");
+    (*make)->add_flag("--demo", a.demo, "the built-in demo's design instead of the default");
+}
+
+} // namespace
+
+int runCommandLine(int argc, char **argv)
+{
+    CLI::App app{"hud: the stand-in host for the Kelvra HUD image-filter module", "hud"};
+    app.require_subcommand(1);
+    RenderArgs renderArgs;
+    CLI::App *render = addRender(app, renderArgs);
+    EditArgs editArgs;
+    CLI::App *edit = addEditCommand(app, editArgs);
+    DesignArgs designArgs;
+    CLI::App *show, *set, *make;
+    addDesignCommands(app, designArgs, &show, &set, &make);
+
+    const std::string first = argc >= 2 ? argv[1] : "";
+    if (!first.empty() && first[0] != '-' && first != "render" && first != "edit" &&
+        first != "show" && first != "set" && first != "new")
+        return fail(2, std::string("unknown command '") + argv[1] +
+                           "' (render, edit, show, set or new)");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp &e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp &e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError &e) {
+        if (argc < 2) {
+            std::fputs(app.help().c_str(), stderr);
+            return 2;
+        }
+        return fail(2, e.what());
+    }
+
+    try {
+        if (render->parsed()) {
+            runRender(renderOptions(*render, renderArgs));
+        } else if (edit->parsed()) {
+            runEditCommand(*edit, editArgs);
+        } else if (show->parsed()) {
+            std::fputs(showDesign(designArgs.file).c_str(), stdout);
+        } else if (set->parsed()) {
+            setDesign(designArgs.file, designArgs.assignments);
+            std::printf("hud: wrote %s\n", designArgs.file.c_str());
+        } else if (make->parsed()) {
+            newDesign(designArgs.file, designArgs.force, designArgs.demo);
+            std::printf("hud: wrote %s\n", designArgs.file.c_str());
+        }
+        return 0;
+    } catch (const UsageError &e) {
+        return fail(2, e.what());
+    } catch (const HostError &e) {
+        return fail(1, e.what());
+    } catch (const std::exception &e) {
+        return fail(1, e.what());
+    }
+}
+
+} // namespace standin

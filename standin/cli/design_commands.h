@@ -1,0 +1,25 @@
+// `hud show`, `hud set`, `hud new`: HUD design files through the module's
+// own settings record and its stored form.
+#ifndef STANDIN_CLI_DESIGN_COMMANDS_H
+#define STANDIN_CLI_DESIGN_COMMANDS_H
+
+#include <string>
+#include <vector>
+
+namespace standin {
+
+// "name=value" lines, one per stored field, in the record's order. The
+// blinker phases are never stored, so they are not shown.
+std::string showDesign(const std::string &path);
+
+// Applies every assignment, then writes the file back; UsageError for a bad
+// assignment (the file is then left as it was).
+void setDesign(const std::string &path, const std::vector<std::string> &assignments);
+
+// Writes the default design, or with demo the built-in demo's (what
+// examples/demo.hud holds); HostError if the file exists and !replace.
+void newDesign(const std::string &path, bool replace, bool demo = false);
+
+} // namespace standin
+
+#endif

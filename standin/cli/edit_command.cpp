@@ -1,0 +1,48 @@
+#include "standin/cli/edit_command.h"
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+#include "standin/panels/edit_session.h"
+#include "standin/core/usage_error.h"
+
+namespace standin {
+
+CLI::App *addEditCommand(CLI::App &app, EditArgs &a)
+{
+    CLI::App *edit = app.add_subcommand(
+        "edit", "Open the filter's options on a design file, with a script playing the user");
+    edit->add_option("design", a.design, "HUD design file (made with the defaults when missing)")
+        ->required()
+        ->type_name("FILE.hud");
+    edit->add_option("--script", a.script,
+                     "the script that answers every panel that opens (see the README)")
+        ->type_name("FILE");
+    edit->add_option("--scene", a.scene, "scene file (JSON): the objects the item lists offer")
+        ->type_name("FILE");
+    edit->add_flag("--dump-panels", a.dumpPanels,
+                   "print each panel as it opens (without --script: the main panel, then Cancel)");
+    edit->add_option("--module", a.module, "the plug-in module to load")->type_name("PATH");
+    return edit;
+}
+
+void runEditCommand(CLI::App &edit, const EditArgs &a)
+{
+    auto given = [&](const char *name) { return edit.get_option(name)->count() > 0; };
+    EditOptions o;
+    o.design = a.design;
+    o.dumpPanels = a.dumpPanels;
+    if (given("--script"))
+        o.script = a.script;
+    if (given("--scene"))
+        o.scene = a.scene;
+    if (given("--module"))
+        o.modulePath = a.module;
+    if (!o.script && !o.dumpPanels)
+        throw UsageError("hud edit needs --script FILE or --dump-panels");
+    runEdit(o, std::cout);
+    std::cout.flush();
+}
+
+} // namespace standin

@@ -1,0 +1,50 @@
+// `hud render`: frames through a stack of filter instances, from black
+// frames, images or raw frames on standard input, to images or raw frames
+// on standard output.
+#ifndef STANDIN_CLI_RENDER_COMMAND_H
+#define STANDIN_CLI_RENDER_COMMAND_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "standin/images/image_frames.h"
+
+namespace standin {
+
+struct FrameSpan {
+    int32_t first, last;
+};
+
+struct RenderOptions {
+    std::vector<std::string> designs; // each one instance, in this order
+    std::optional<std::string> scene;
+    std::optional<std::string> in;  // pattern, still image or "-"
+    std::optional<std::string> out; // pattern, single file or "-"
+    std::optional<ImageSize> size;
+    std::optional<FrameSpan> frames;
+    // As if rendering had started at this frame (no later than the first).
+    std::optional<int32_t> sequenceStart;
+    std::optional<double> fps;
+    std::optional<std::string> module;
+    std::vector<std::string> withheld; // services the host's lookup answers null for
+    std::optional<std::string> saveScene;
+    bool demo = false;  // the built-in demo design and scene as defaults
+    bool quiet = false; // no progress line and no "wrote" lines: errors only
+};
+
+// "WxH" with both in 1..65535; UsageError otherwise.
+ImageSize parseSize(const std::string &text);
+// "A-B" or "A" (either may be negative, A <= B); UsageError otherwise.
+FrameSpan parseFrames(const std::string &text);
+// One 32-bit frame number for --sequence-start; UsageError otherwise.
+int32_t parseSequenceStart(const std::string &text);
+
+// Runs the render; HostError for what goes wrong, UsageError for options
+// that do not fit together.
+void runRender(RenderOptions options);
+
+} // namespace standin
+
+#endif

@@ -1,0 +1,39 @@
+// One loaded plug-in module: the platform loader (dlopen, or LoadLibrary on
+// Windows) and the checked `_mod_descrip` descriptor.
+#ifndef STANDIN_CORE_MODULE_LIBRARY_H
+#define STANDIN_CORE_MODULE_LIBRARY_H
+
+#include <string>
+#include <string_view>
+
+#include "host/lw_plugin.h"
+
+namespace standin {
+
+// The module built with this host; what `--module` overrides.
+std::string defaultModulePath();
+
+class ModuleLibrary {
+public:
+    // Loads the file and checks the descriptor's sync word and interface
+    // version. Throws HostError naming the file and what is wrong.
+    explicit ModuleLibrary(const std::string &path);
+    ~ModuleLibrary();
+    ModuleLibrary(const ModuleLibrary &) = delete;
+    ModuleLibrary &operator=(const ModuleLibrary &) = delete;
+
+    const std::string &path() const { return path_; }
+    const ModuleDescriptor &descriptor() const { return *descriptor_; }
+
+    // The first server of that class in the descriptor's list, or null.
+    const ServerRecord *findServer(std::string_view className) const;
+
+private:
+    std::string path_;
+    void *handle_ = nullptr;
+    const ModuleDescriptor *descriptor_ = nullptr;
+};
+
+} // namespace standin
+
+#endif

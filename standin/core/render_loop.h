@@ -1,0 +1,75 @@
+// The render loop: frames in rising order through a stack of filter
+// instances, as a renderer applies its image filters.
+#ifndef STANDIN_CORE_RENDER_LOOP_H
+#define STANDIN_CORE_RENDER_LOOP_H
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "standin/core/filter_instance.h"
+#include "standin/core/frame.h"
+
+namespace standin {
+
+class FrameSource {
+public:
+    virtual ~FrameSource() = default;
+    // The rendered frame for a frame number, or nothing once an open-ended
+    // source has run out. HostError for anything wrong with the input.
+    virtual std::optional<Frame> read(int32_t number) = 0;
+};
+
+class FrameSink {
+public:
+    virtual ~FrameSink() = default;
+    // HostError when the frame cannot be written.
+    virtual void write(int32_t number, const Frame &frame) = 0;
+};
+
+// Black (0, 0, 0), alpha 0, for every frame: the HUD alone.
+class BlackSource : public FrameSource {
+public:
+    BlackSource(int32_t width, int32_t height) : width_(width), height_(height) {}
+    std::optional<Frame> read(int32_t) override { return Frame(width_, height_); }
+
+private:
+    int32_t width_, height_;
+};
+
+struct RenderPlan {
+    int32_t first = 0;
+    int32_t last = 0;         // inclusive
+    bool untilEnd = false;    // ignore last: run until the source has no more
+    double fps = 30;          // frame time = frame number / fps
+};
+
+struct RenderHooks {
+    // After each process call: frame number, index of the instance in the
+    // stack, what the call did.
+    std::function<void(int32_t number, size_t instance, const ProcessReport &)> processed;
+    // After each written frame: frames so far, and the total (0 when
+    // open-ended).
+    std::function<void(int64_t rendered, int64_t total)> progress;
+};
+
+// Brings the stack to where a render that had started at frame start would
+// have left it before frame first: frames start to first - 1, in rising
+// order, go through every instance on a 1 x 1 black frame (time = number /
+// fps), so that what an instance carries from frame to frame (the blinker
+// phases) is in step. Only the module's own process call is used; nothing
+// is written. Nothing happens unless start < first. progress, when set,
+// follows each frame number: (done, total).
+void catchUpFrames(std::vector<FilterInstance> &stack, int32_t start, int32_t first, double fps,
+                   const std::function<void(int64_t done, int64_t total)> &progress = {});
+
+// Reads, processes through every instance in order and writes each frame.
+// A source that ends before plan.last is an error. Returns the number of
+// frames rendered.
+int64_t renderFrames(std::vector<FilterInstance> &stack, FrameSource &source, FrameSink &sink,
+                     const RenderPlan &plan, const RenderHooks &hooks = {});
+
+} // namespace standin
+
+#endif

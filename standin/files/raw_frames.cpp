@@ -1,0 +1,62 @@
+#include "standin/files/raw_frames.h"
+
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace standin {
+
+void setBinaryMode(std::FILE *stream)
+{
+#ifdef _WIN32
+    _setmode(_fileno(stream), _O_BINARY);
+#else
+    (void)stream;
+#endif
+}
+
+RawFrameReader::RawFrameReader(std::istream &in, int32_t width, int32_t height, std::string name)
+    : in_(in), width_(width), height_(height), name_(std::move(name))
+{
+    // An empty frame would never reach the end of the stream.
+    if (width <= 0 || height <= 0)
+        throw HostError("raw frames need a size of at least 1x1");
+}
+
+std::optional<Frame> RawFrameReader::read(int32_t)
+{
+    const size_t bytes = static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4;
+    std::vector<uint8_t> data(bytes);
+    in_.read(reinterpret_cast<char *>(data.data()), static_cast<std::streamsize>(bytes));
+    const auto got = static_cast<size_t>(in_.gcount());
+    if (got == 0 && bytes > 0 && in_.eof())
+        return std::nullopt;
+    if (got != bytes)
+        throw HostError(name_ + " ended inside frame " + std::to_string(framesRead_ + 1) + " (" +
+                        std::to_string(got) + " of " + std::to_string(bytes) + " bytes of a " +
+                        std::to_string(width_) + "x" + std::to_string(height_) +
+                        " RGBA frame)");
+    ++framesRead_;
+    return Frame::fromRgba8(width_, height_, data.data());
+}
+
+RawFrameWriter::RawFrameWriter(std::ostream &out, std::string name)
+    : out_(out), name_(std::move(name))
+{
+}
+
+void RawFrameWriter::write(int32_t, const Frame &frame)
+{
+    std::vector<uint8_t> data = frame.toRgba8();
+    out_.write(reinterpret_cast<const char *>(data.data()),
+               static_cast<std::streamsize>(data.size()));
+    out_.flush();
+    if (!out_)
+        throw HostError("cannot write frames to " + name_);
+}
+
+} // namespace standin

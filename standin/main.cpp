@@ -1,6 +1,0 @@
-#include "standin/cli.h"
-
-int main(int argc, char **argv)
-{
-    return standin::runCommandLine(argc, argv);
-}

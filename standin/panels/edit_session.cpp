@@ -1,0 +1,164 @@
+#include "standin/panels/edit_session.h"
+
+#include <random>
+#include <system_error>
+
+#include "standin/files/atomic_file.h"
+#include "standin/files/design_file.h"
+#include "standin/panels/edit_script.h"
+#include "standin/core/filter_instance.h"
+#include "standin/core/module_host.h"
+#include "standin/files/scene_file.h"
+
+namespace fs = std::filesystem;
+
+namespace standin {
+
+namespace {
+
+// The module keeps this many characters of a typed name.
+constexpr std::size_t moduleNameLength = 127;
+
+// Leaves room under moduleNameLength for "/NNN/absent" and the module's own
+// temporary suffix.
+constexpr std::size_t longestStageDir = 96;
+
+} // namespace
+
+std::vector<SceneObject> sceneObjects(const Scene &scene)
+{
+    std::vector<SceneObject> objects;
+    for (const auto &item : scene.items)
+        if (item.type == ItemType::Object)
+            objects.push_back({item.id, item.name});
+    return objects;
+}
+
+FileStage::FileStage()
+{
+    std::random_device seed;
+    std::mt19937 random(seed());
+    fs::path base = fs::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path candidate = base / ("hud-edit-" + std::to_string(random() % 100000000u));
+        std::error_code error;
+        if (fs::create_directory(candidate, error)) {
+            dir_ = candidate;
+            break;
+        }
+    }
+    if (dir_.empty())
+        throw HostError("cannot make a private directory in " + base.string());
+    if (dir_.string().size() > longestStageDir) {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+        throw HostError("the temporary directory " + base.string() +
+                        " has too long a name for the module's file names");
+    }
+}
+
+FileStage::~FileStage()
+{
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+}
+
+std::string FileStage::map(const std::string &typed)
+{
+    std::string name = typed.substr(0, moduleNameLength);
+    auto found = entries_.find(name);
+    if (found != entries_.end())
+        return found->second.staged.string();
+
+    std::string number = std::to_string(entries_.size());
+    Entry entry;
+    std::error_code error;
+    entry.target = fs::absolute(name, error);
+    fs::file_status status = fs::status(entry.target, error);
+    bool openable = true;
+    if (fs::is_regular_file(status)) {
+        entry.original = readWholeFile(entry.target, "file");
+    } else if (fs::exists(status)) {
+        openable = false; // a directory or a device: neither mode opens it
+    } else {
+        fs::path parent = entry.target.parent_path();
+        openable = fs::is_directory(parent, error);
+    }
+    if (openable) {
+        entry.staged = dir_ / number;
+        if (entry.original)
+            writeFileAtomically(entry.staged, *entry.original);
+    } else {
+        entry.staged = dir_ / number / "absent"; // its directory never exists
+    }
+    auto inserted = entries_.emplace(name, std::move(entry));
+    return inserted.first->second.staged.string();
+}
+
+void FileStage::commit()
+{
+    for (const auto &[name, entry] : entries_) {
+        std::error_code error;
+        if (!fs::is_regular_file(entry.staged, error))
+            continue; // never written, or never openable
+        std::string bytes = readWholeFile(entry.staged, "staged file");
+        if (!entry.original || *entry.original != bytes)
+            writeFileAtomically(entry.target, bytes);
+    }
+}
+
+void runEdit(const EditOptions &options, std::ostream &out)
+{
+    std::optional<std::vector<ScriptCommand>> commands;
+    std::string scriptName;
+    if (options.script) {
+        scriptName = options.script->string();
+        std::string error;
+        commands = parseScript(readWholeFile(*options.script, "script"), scriptName, &error);
+        if (!commands)
+            throw HostError(error);
+    }
+
+    HostOptions hostOptions;
+    if (options.modulePath)
+        hostOptions.modulePath = *options.modulePath;
+    Host host(hostOptions);
+    if (options.scene)
+        host.scene() = readSceneFile(*options.scene).scene;
+
+    FilterInstance instance(host);
+    std::error_code error;
+    if (fs::exists(options.design, error))
+        instance.load(readDesignFile(options.design));
+
+    FileStage stage;
+    std::optional<ScriptPlayer> player;
+    std::optional<DumpDriver> dumper;
+    PanelDriver *driver = nullptr;
+    if (commands) {
+        player.emplace(scriptName, std::move(*commands), options.dumpPanels ? &out : nullptr);
+        player->setFileNameMap([&stage](const std::string &typed) { return stage.map(typed); });
+        driver = &*player;
+    } else {
+        dumper.emplace(out);
+        driver = &*dumper;
+    }
+
+    PanelHost panels(*driver, sceneObjects(host.scene()));
+    host.provide(kPanelServices, panels.services());
+    int32_t result = host.activate(kInterfaceClass, MODULE_INTERFACE_VERSION, instance.raw());
+    host.provide(kPanelServices, nullptr);
+
+    if (result != 0)
+        throw HostError("the module's options did not open (result " + std::to_string(result) + ")");
+    if (player && !player->finish())
+        throw HostError(player->error());
+    if (!panels.faults().empty())
+        throw HostError("the module misused the panel services: " + panels.faults().front());
+    if (!player)
+        return;
+    stage.commit();
+    writeDesignFile(options.design, instance.save());
+}
+
+} // namespace standin

@@ -1,0 +1,618 @@
+#include "standin/panels/panel_services.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+namespace standin {
+
+namespace {
+
+PanelHost *currentHost = nullptr;
+
+constexpr struct {
+    ControlClass kind;
+    std::string_view name;
+    int32_t descType;
+} classes[] = {
+    {ControlClass::FileButton, "FileButtonControl", VALUE_STRING},
+    {ControlClass::Number, "NumControl", VALUE_INTEGER},
+    {ControlClass::Float, "FloatControl", VALUE_FLOAT},
+    {ControlClass::MiniRgb, "MiniRGBControl", VALUE_INT_TRIPLE},
+    {ControlClass::BoolButton, "BoolButtonControl", VALUE_BOOLEAN},
+    {ControlClass::Choice, "ChoiceControl", VALUE_CHOICE},
+    {ControlClass::Popup, "PopupControl", VALUE_CHOICE},
+    {ControlClass::ItemList, "LWListControl", VALUE_SCENE_ITEM},
+};
+
+// A choice list longer than this is taken for a missing terminator.
+constexpr std::size_t maxChoiceItems = 256;
+
+int32_t valueRecordType(ControlClass kind)
+{
+    switch (kind) {
+    case ControlClass::FileButton: return VALUE_STRING;
+    case ControlClass::Float: return VALUE_FLOAT;
+    case ControlClass::MiniRgb: return VALUE_INT_TRIPLE;
+    default: return VALUE_INTEGER;
+    }
+}
+
+int32_t textWidth(std::string_view text)
+{
+    return static_cast<int32_t>(8 * std::min<std::size_t>(text.size(), 1000));
+}
+
+std::string who(const PanelControl &c)
+{
+    return std::string(className(c.kind())) + " " + quoted(c.label()) + " of " +
+           quoted(c.panel().title());
+}
+
+} // namespace
+
+std::string_view className(ControlClass kind)
+{
+    for (const auto &c : classes)
+        if (c.kind == kind)
+            return c.name;
+    return "?";
+}
+
+std::optional<ControlClass> classFromName(std::string_view name)
+{
+    for (const auto &c : classes)
+        if (c.name == name)
+            return c.kind;
+    return std::nullopt;
+}
+
+// The C side of the record: every entry point catches, since nothing may
+// unwind into the module.
+struct Trampolines {
+    static PanelControl *owner(Control *control)
+    {
+        return control ? reinterpret_cast<ControlShell *>(control)->owner : nullptr;
+    }
+
+    static PanelView *view(Panel *panel) { return panel ? panel->view : nullptr; }
+
+    static bool live(PanelHost &host, Panel *panel, const char *operation)
+    {
+        PanelView *v = view(panel);
+        bool found = std::any_of(host.panels_.begin(), host.panels_.end(),
+                                 [&](const auto &p) { return p.get() == v; });
+        if (!found)
+            host.fault(std::string(operation) + " on a panel that does not exist");
+        return found;
+    }
+
+    static void guarded(const char *operation, const std::function<void()> &body)
+    {
+        try {
+            body();
+        } catch (const std::exception &e) {
+            if (currentHost)
+                currentHost->fault(std::string(operation) + ": " + e.what());
+        } catch (...) {
+            if (currentHost)
+                currentHost->fault(std::string(operation) + ": unknown failure");
+        }
+    }
+
+    static Panel *create(const char *title, void *)
+    {
+        Panel *result = nullptr;
+        guarded("panelCreate", [&] {
+            PanelHost &host = *currentHost;
+            host.panels_.push_back(std::make_unique<PanelView>(host, title ? title : ""));
+            result = host.panels_.back()->handle();
+            host.events_.push_back("create " + host.panels_.back()->title());
+        });
+        return result;
+    }
+
+    static void destroy(Panel *panel)
+    {
+        guarded("panelDestroy", [&] {
+            PanelHost &host = *currentHost;
+            if (!live(host, panel, "panelDestroy"))
+                return;
+            PanelView *v = view(panel);
+            if (v->open_)
+                host.fault("panelDestroy of the open panel " + quoted(v->title()));
+            host.events_.push_back("destroy " + v->title());
+            host.panels_.erase(std::find_if(host.panels_.begin(), host.panels_.end(),
+                                            [&](const auto &p) { return p.get() == v; }));
+        });
+    }
+
+    static int32_t open(Panel *panel, int32_t flags)
+    {
+        int32_t result = 0;
+        guarded("panelOpen", [&] {
+            PanelHost &host = *currentHost;
+            if (!live(host, panel, "panelOpen"))
+                return;
+            PanelView *v = view(panel);
+            if (flags != PANEL_OPEN_MODAL)
+                host.fault("panelOpen of " + quoted(v->title()) + " with flags " +
+                           std::to_string(flags));
+            if (v->open_) {
+                host.fault("panelOpen of the already open panel " + quoted(v->title()));
+                return;
+            }
+            host.events_.push_back("open " + v->title());
+            v->open_ = true;
+            bool ok = false;
+            try {
+                ok = host.driver_.runModal(*v);
+            } catch (...) {
+                v->open_ = false;
+                throw;
+            }
+            v->open_ = false;
+            host.events_.push_back("close " + v->title() + (ok ? " ok" : " cancel"));
+            result = ok ? 1 : 0;
+        });
+        return result;
+    }
+
+    static void draw(Panel *panel, int32_t mode)
+    {
+        guarded("panelDraw", [&] {
+            PanelHost &host = *currentHost;
+            if (!live(host, panel, "panelDraw"))
+                return;
+            PanelView *v = view(panel);
+            if (mode != PANEL_DRAW_REFRESH)
+                host.fault("panelDraw of " + quoted(v->title()) + " with mode " +
+                           std::to_string(mode));
+            ++v->draws_;
+            host.events_.push_back("draw " + v->title());
+        });
+    }
+
+    static void set(Panel *panel, int32_t attribute, void *value)
+    {
+        guarded("panelSet", [&] {
+            PanelHost &host = *currentHost;
+            if (!live(host, panel, "panelSet"))
+                return;
+            PanelView *v = view(panel);
+            if (attribute != PANEL_HEIGHT || !value) {
+                host.fault("panelSet of " + quoted(v->title()) + " with attribute " +
+                           std::to_string(attribute));
+                return;
+            }
+            int32_t height;
+            std::memcpy(&height, value, sizeof height);
+            v->height_ = height;
+        });
+    }
+
+    static Control *addControl(Panel *panel, const char *className, ControlDesc *desc,
+                               const char *label)
+    {
+        Control *result = nullptr;
+        guarded("panelAddControl", [&] {
+            PanelHost &host = *currentHost;
+            if (!live(host, panel, "panelAddControl"))
+                return;
+            PanelView *v = view(panel);
+            std::string name = className ? className : "";
+            std::string text = label ? label : "";
+            auto kind = classFromName(name);
+            if (!kind) {
+                host.fault("panelAddControl of the unknown class " + quoted(name));
+                return;
+            }
+            if (!desc) {
+                host.fault("panelAddControl of " + quoted(text) + " without a description");
+                return;
+            }
+            v->controls_.push_back(std::make_unique<PanelControl>(*v, *kind, text, *desc,
+                                                                  host.objects_, v->size()));
+            result = v->controls_.back()->record();
+        });
+        return result;
+    }
+
+    static Control *nextControl(Panel *panel, Control *after)
+    {
+        Control *result = nullptr;
+        guarded("panelNextControl", [&] {
+            PanelHost &host = *currentHost;
+            if (!live(host, panel, "panelNextControl"))
+                return;
+            PanelView *v = view(panel);
+            if (!after) {
+                if (v->size() > 0)
+                    result = v->control(0).record();
+                return;
+            }
+            PanelControl *c = owner(after);
+            if (&c->panel() != v) {
+                host.fault("panelNextControl of " + quoted(v->title()) +
+                           " after a control of another panel");
+                return;
+            }
+            if (c->index() + 1 < v->size())
+                result = v->control(c->index() + 1).record();
+        });
+        return result;
+    }
+
+    static void controlDraw(Control *, int32_t) {}
+
+    static void controlGet(Control *control, int32_t tag, ControlValue *value)
+    {
+        guarded("controlGet", [&] {
+            if (control)
+                owner(control)->get(tag, value);
+            else if (currentHost)
+                currentHost->fault("controlGet of a null control");
+        });
+    }
+
+    static void controlSet(Control *control, int32_t tag, ControlValue *value)
+    {
+        guarded("controlSet", [&] {
+            if (control)
+                owner(control)->set(tag, value);
+            else if (currentHost)
+                currentHost->fault("controlSet of a null control");
+        });
+    }
+};
+
+// ---------------------------------------------------------------------------
+
+PanelControl::PanelControl(PanelView &panel, ControlClass kind, std::string label,
+                           const ControlDesc &desc, const std::vector<SceneObject> &objects,
+                           std::size_t index)
+    : shell_{{Trampolines::controlDraw, Trampolines::controlGet, Trampolines::controlSet}, this},
+      panel_(panel), kind_(kind), label_(std::move(label)), index_(index)
+{
+    PanelHost &host = panel.host();
+    int32_t expected = 0;
+    for (const auto &c : classes)
+        if (c.kind == kind)
+            expected = c.descType;
+    if (desc.type != expected)
+        host.fault(who(*this) + " described with type " + std::to_string(desc.type) +
+                   " instead of " + std::to_string(expected));
+    switch (kind) {
+    case ControlClass::Choice:
+    case ControlClass::Popup:
+        items_ = desc.u.choice.items;
+        layout_ = desc.u.choice.layout;
+        if (!items_)
+            host.fault(who(*this) + " without an item list");
+        break;
+    case ControlClass::ItemList:
+        // The real list control walks the scene through the lookup it is
+        // given; ours is handed the scene's objects, but insists on the
+        // lookup all the same.
+        if (!desc.u.item.global)
+            host.fault(who(*this) + " without a global lookup");
+        else if (desc.u.item.itemType == ITEM_TYPE_OBJECT)
+            objects_ = objects;
+        break;
+    default:
+        break;
+    }
+    const Placement &placement = host.placement();
+    geometry_ = placement ? placement(panel, kind, label_, index)
+                          : PanelHost::defaultPlacement(panel, kind, label_, index, desc);
+}
+
+std::vector<std::string> PanelControl::items() const
+{
+    std::vector<std::string> out;
+    if (kind_ == ControlClass::ItemList) {
+        for (const auto &o : objects_)
+            out.push_back(o.name);
+        return out;
+    }
+    if (!items_)
+        return out;
+    for (std::size_t i = 0; i < maxChoiceItems && items_[i]; ++i)
+        out.emplace_back(items_[i]);
+    return out;
+}
+
+void PanelControl::requireKind(bool ok, const char *what) const
+{
+    if (!ok)
+        throw std::logic_error(who(*this) + " does not take " + what);
+}
+
+void PanelControl::setInt(int32_t value)
+{
+    requireKind(valueRecordType(kind_) == VALUE_INTEGER, "an integer");
+    intValue_ = value;
+}
+
+void PanelControl::setFloat(double value)
+{
+    requireKind(kind_ == ControlClass::Float, "a number with a fraction");
+    floatValue_ = value;
+}
+
+void PanelControl::setTriple(const std::array<int32_t, 3> &value)
+{
+    requireKind(kind_ == ControlClass::MiniRgb, "a colour");
+    triple_ = value;
+}
+
+void PanelControl::setText(std::string value)
+{
+    requireKind(kind_ == ControlClass::FileButton, "a file name");
+    text_ = std::move(value);
+}
+
+bool PanelControl::operate()
+{
+    if (!handler_)
+        return false;
+    handler_(record(), userData_); // its result means nothing to the host
+    return true;
+}
+
+bool PanelControl::expectRecord(int32_t tag, const ControlValue *value, int32_t type)
+{
+    if (!value) {
+        panel_.host().fault(who(*this) + ": tag " + std::to_string(tag) + " without a value record");
+        return false;
+    }
+    if (value->type != type) {
+        panel_.host().fault(who(*this) + ": tag " + std::to_string(tag) +
+                            " with a value record of type " + std::to_string(value->type) +
+                            " instead of " + std::to_string(type));
+        return false;
+    }
+    return true;
+}
+
+void PanelControl::get(int32_t tag, ControlValue *value)
+{
+    if (tag != TAG_VALUE) {
+        if (!expectRecord(tag, value, VALUE_INTEGER))
+            return;
+        switch (tag) {
+        case TAG_X: value->intv.value = geometry_.x; return;
+        case TAG_Y: value->intv.value = geometry_.y; return;
+        case TAG_WIDTH: value->intv.value = geometry_.width; return;
+        case TAG_HEIGHT: value->intv.value = geometry_.height; return;
+        case TAG_LABEL_WIDTH: value->intv.value = geometry_.labelWidth; return;
+        case TAG_EVENT: value->intv.value = reinterpret_cast<intptr_t>(handler_); return;
+        case TAG_USER_DATA: value->intv.value = reinterpret_cast<intptr_t>(userData_); return;
+        default:
+            panel_.host().fault(who(*this) + ": controlGet of the unknown tag " + std::to_string(tag));
+            return;
+        }
+    }
+    if (!expectRecord(tag, value, valueRecordType(kind_)))
+        return;
+    switch (kind_) {
+    case ControlClass::FileButton: {
+        const ControlStringValue &s = value->string;
+        if (!s.buffer || s.bufferSize <= 0) {
+            panel_.host().fault(who(*this) + ": controlGet into a buffer of " +
+                                std::to_string(s.bufferSize) + " bytes");
+            return;
+        }
+        // Never more than the module's size, zero included: a longer name
+        // arrives cut to size - 1 characters.
+        std::size_t n = std::min(text_.size(), static_cast<std::size_t>(s.bufferSize) - 1);
+        std::memcpy(s.buffer, text_.data(), n);
+        s.buffer[n] = '\0';
+        return;
+    }
+    case ControlClass::Float: value->floatv.value = floatValue_; return;
+    case ControlClass::MiniRgb:
+        std::copy(triple_.begin(), triple_.end(), value->triple.value);
+        return;
+    default: value->intv.value = intValue_; return;
+    }
+}
+
+void PanelControl::set(int32_t tag, const ControlValue *value)
+{
+    if (tag != TAG_VALUE) {
+        if (!expectRecord(tag, value, VALUE_INTEGER))
+            return;
+        intptr_t v = value->intv.value;
+        switch (tag) {
+        case TAG_X: geometry_.x = static_cast<int32_t>(v); return;
+        case TAG_Y: geometry_.y = static_cast<int32_t>(v); return;
+        case TAG_WIDTH: geometry_.width = static_cast<int32_t>(v); return;
+        case TAG_HEIGHT: geometry_.height = static_cast<int32_t>(v); return;
+        case TAG_LABEL_WIDTH: geometry_.labelWidth = static_cast<int32_t>(v); return;
+        case TAG_EVENT: handler_ = reinterpret_cast<ControlEventFunc *>(v); return;
+        case TAG_USER_DATA: userData_ = reinterpret_cast<void *>(v); return;
+        default:
+            panel_.host().fault(who(*this) + ": controlSet of the unknown tag " + std::to_string(tag));
+            return;
+        }
+    }
+    if (!expectRecord(tag, value, valueRecordType(kind_)))
+        return;
+    switch (kind_) {
+    case ControlClass::FileButton: {
+        const ControlStringValue &s = value->string;
+        if (!s.buffer || s.bufferSize <= 0) {
+            panel_.host().fault(who(*this) + ": controlSet from a buffer of " +
+                                std::to_string(s.bufferSize) + " bytes");
+            return;
+        }
+        text_.assign(s.buffer, std::find(s.buffer, s.buffer + s.bufferSize, '\0'));
+        return;
+    }
+    case ControlClass::Float: floatValue_ = value->floatv.value; return;
+    case ControlClass::MiniRgb:
+        std::copy(value->triple.value, value->triple.value + 3, triple_.begin());
+        return;
+    default: intValue_ = static_cast<int32_t>(value->intv.value); return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+PanelView::PanelView(PanelHost &host, std::string title)
+    : host_(host), title_(std::move(title)), handle_{this}
+{
+}
+
+std::vector<PanelControl *> PanelView::findAll(std::string_view label) const
+{
+    std::vector<PanelControl *> out;
+    for (const auto &c : controls_)
+        if (c->label() == label)
+            out.push_back(c.get());
+    return out;
+}
+
+PanelControl &PanelView::find(std::string_view label) const
+{
+    auto all = findAll(label);
+    if (all.size() != 1)
+        throw std::logic_error("panel " + quoted(title_) + " has " + std::to_string(all.size()) +
+                               " controls labelled " + quoted(label));
+    return *all.front();
+}
+
+int32_t PanelView::defaultHeight() const
+{
+    int32_t bottom = 0;
+    for (const auto &c : controls_)
+        bottom = std::max(bottom, c->geometry().y + c->geometry().height);
+    return bottom + 8;
+}
+
+// ---------------------------------------------------------------------------
+
+PanelHost::PanelHost(PanelDriver &driver, std::vector<SceneObject> objects)
+    : driver_(driver), objects_(std::move(objects))
+{
+    if (currentHost)
+        throw std::logic_error("only one PanelHost may exist at a time");
+    currentHost = this;
+    services_.create = Trampolines::create;
+    services_.destroy = Trampolines::destroy;
+    services_.open = Trampolines::open;
+    services_.draw = Trampolines::draw;
+    services_.set = Trampolines::set;
+    services_.addControl = Trampolines::addControl;
+    services_.nextControl = Trampolines::nextControl;
+}
+
+PanelHost::~PanelHost()
+{
+    currentHost = nullptr;
+}
+
+Geometry PanelHost::defaultPlacement(const PanelView &, ControlClass kind, const std::string &label,
+                                     std::size_t index, const ControlDesc &desc)
+{
+    Geometry g;
+    g.x = 10;
+    g.y = static_cast<int32_t>(8 + 24 * std::min<std::size_t>(index, 10000));
+    g.height = 20;
+    g.labelWidth = kind == ControlClass::BoolButton ? 0 : textWidth(label);
+    int32_t field = 0;
+    switch (kind) {
+    case ControlClass::FileButton:
+        field = 8 * std::clamp(desc.u.string.width, 1, 200) + 24;
+        break;
+    case ControlClass::Number: field = 64; break;
+    case ControlClass::Float: field = 96; break;
+    case ControlClass::MiniRgb: field = 144; break;
+    case ControlClass::BoolButton: field = textWidth(label) + 24; break;
+    case ControlClass::ItemList: field = 160; break;
+    case ControlClass::Choice:
+    case ControlClass::Popup: {
+        const char **items = desc.u.choice.items;
+        for (std::size_t i = 0; items && i < maxChoiceItems && items[i]; ++i) {
+            int32_t w = textWidth(items[i]) + 8;
+            field = kind == ControlClass::Choice ? field + w : std::max(field, w + 16);
+        }
+        break;
+    }
+    }
+    g.width = g.labelWidth + field;
+    return g;
+}
+
+// ---------------------------------------------------------------------------
+
+std::string describeValue(const PanelControl &c)
+{
+    switch (c.kind()) {
+    case ControlClass::FileButton: return quoted(c.text());
+    case ControlClass::Float: {
+        char text[64];
+        auto r = std::to_chars(text, text + sizeof text, c.floatValue());
+        return std::string(text, r.ptr);
+    }
+    case ControlClass::MiniRgb:
+        return std::to_string(c.triple()[0]) + " " + std::to_string(c.triple()[1]) + " " +
+               std::to_string(c.triple()[2]);
+    case ControlClass::Choice:
+    case ControlClass::Popup: {
+        auto items = c.items();
+        int32_t v = c.intValue();
+        std::string out = std::to_string(v);
+        if (v >= 0 && static_cast<std::size_t>(v) < items.size())
+            return out + " " + quoted(items[static_cast<std::size_t>(v)]);
+        return out + " (no such item)";
+    }
+    case ControlClass::ItemList: {
+        int32_t v = c.intValue();
+        std::string out = std::to_string(v);
+        if (v == 0)
+            return out + " (none)";
+        for (const auto &o : c.objects())
+            if (o.id == v)
+                return out + " " + quoted(o.name);
+        return out + " (no such object)";
+    }
+    default: return std::to_string(c.intValue());
+    }
+}
+
+void printPanel(std::ostream &out, const PanelView &panel)
+{
+    out << "panel " << quoted(panel.title()) << " height=";
+    if (panel.height())
+        out << *panel.height();
+    else
+        out << "default(" << panel.defaultHeight() << ")";
+    out << "\n";
+    for (std::size_t i = 0; i < panel.size(); ++i) {
+        const PanelControl &c = panel.control(i);
+        const Geometry &g = c.geometry();
+        out << "  " << (i + 1) << " " << className(c.kind()) << " " << quoted(c.label())
+            << " x=" << g.x << " y=" << g.y << " w=" << g.width << " h=" << g.height
+            << " label=" << g.labelWidth << " value=" << describeValue(c);
+        if (c.hasHandler())
+            out << " handler";
+        out << "\n";
+    }
+}
+
+std::string quoted(std::string_view text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + '"';
+}
+
+} // namespace standin
