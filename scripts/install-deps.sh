@@ -8,6 +8,12 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libopenimageio-dev libcli11-dev nlohmann-json3-dev
   locales
+  libtbb-dev
+  ffmpeg libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
+  parallel hyperfine
+  clang libclang-rt-14-dev
+  libcpp-httplib-dev chromium xdg-utils
+  pandoc man-db
 )
 
 missing=()
