@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host_temp_dir.h"
+#include "temp_dir.h"
 
 struct HudRun {
     int status;

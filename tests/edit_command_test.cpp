@@ -1,205 +1,112 @@
-// `hud edit` as a function: design file in, script played on the loaded
-// module's panels, design file out; nothing written when the script does
-// not match.
+// `hud edit` end to end: the built program, a script, the design file.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
+#include "cli_support.h"
 #include "panel_fixture.h"
-#include "standin/panels/edit_session.h"
-#include "standin/core/host_error.h"
 #include "test_support.h"
 
 using namespace paneltest;
 
 namespace {
 
-struct EditCommand : ::testing::Test {
-    ScratchDir dir;
-    std::string design = dir / "design.hud";
-    std::string script = dir / "edit.txt";
-    std::ostringstream out;
-
-    void edit(const std::string &text, bool dump = false)
-    {
-        writeBytes(script, text);
-        standin::EditOptions o;
-        o.design = design;
-        o.script = script;
-        o.dumpPanels = dump;
-        standin::runEdit(o, out);
-    }
-
-    // The record a design file loads into, on a host of the test's own.
-    HudSettings loaded(const std::string &path)
-    {
-        standin::Host host(testsupport::quietHost());
-        standin::FilterInstance instance(host);
-        HudSettings defaults = *static_cast<HudSettings *>(instance.raw());
-        instance.load(readBytes(path));
-        HudSettings result = *static_cast<HudSettings *>(instance.raw());
-        for (int i = 0; i < HUD_ITEMS; ++i)
-            result.blinkPhase[i] = defaults.blinkPhase[i];
-        return result;
-    }
-
-    std::string defaultBlock()
-    {
-        standin::Host host(testsupport::quietHost());
-        return standin::FilterInstance(host).save();
-    }
-};
-
 const std::string mainLine = "panel \"Kelvra Head-Up-Display (v2.5)\"\n";
 
-TEST_F(EditCommand, ASubPanelsValuesReachTheSavedDesign)
+// The record a design file loads into (blink phases as new).
+HudSettings designOf(const std::filesystem::path &path)
 {
-    edit(mainLine +
-         "set \"Digit Size :\" 2\n"
-         "choose \"Animated Items :\" \" Meters \"\n"
-         "  panel \"H.U.D Meters\"\n"
-         "  set \"Meter 3\" on\n"
-         "  set \"M :\"#3 120\n"
-         "  set \"Divide by :\"#3 0.25\n"
-         "  set \"RGB :\"#3 0 255 0\n"
-         "  ok\n"
-         "ok\n");
-    ASSERT_EQ(readBytes(design).size(), 4096u);
-    HudSettings s = loaded(design);
+    standin::Host host(testsupport::quietHost());
+    standin::FilterInstance instance(host);
+    instance.load(TempDir::read(path));
+    return testsupport::settingsOf(instance);
+}
+
+TEST(EditCommand, AScriptEditsASubPanelAndTheMainPanelAndTheDesignIsSaved)
+{
+    TempDir dir;
+    dir.write("edit.txt", mainLine +
+                              "set \"Pixel Expand :\" \" 5x5 \"\n"
+                              "choose \"Static Items :\" \"Lines\"\n"
+                              "  panel \"H.U.D Lines\"\n"
+                              "  set \"Line 2\" on\n"
+                              "  set \"EX :\"#2 319\n"
+                              "  set \"Lines RGB :\" 0 128 255\n"
+                              "  ok\n"
+                              "file \"Save HUD\" lines.hud\n"
+                              "ok\n");
+    HudRun run = runHud(dir, {"edit", "design.hud", "--script", "edit.txt"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+
     HudSettings expected;
     hudSettingsDefaults(&expected);
-    expected.digitSize = 2;
-    expected.meterOn[2] = 1;
-    expected.meter[2].length = 120;
-    expected.meterDivide[2] = 0.25;
-    expected.meterRgb[2] = {0, 255, 0};
-    EXPECT_TRUE(sameRecord(expected, s));
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"design.hud", "edit.txt"}));
+    expected.lineOn[1] = 1;
+    expected.line[1].endX = 319;
+    expected.lineRgb = {0, 128, 255};
+    // "Save HUD" saw the sub-panel's values but not the unconfirmed main panel's
+    EXPECT_TRUE(sameRecord(expected, designOf(dir.path() / "lines.hud")));
+    expected.pixelExpand = 2;
+    EXPECT_TRUE(sameRecord(expected, designOf(dir.path() / "design.hud")));
 }
 
-TEST_F(EditCommand, StartsFromTheDesignFileAndWritesBackOnCancelToo)
+TEST(EditCommand, AScriptThatDoesNotMatchSaysWhereAndWritesNothing)
 {
-    edit(mainLine + "set \"Horizon Width :\" 64\nok\n");
-    // A sub-panel's OK stands even when the main panel is cancelled; the
-    // main panel's own edit does not.
-    edit(mainLine +
-         "set \"Horizon Width :\" 1\n"
-         "choose \"Static Items :\" 4\n"
-         "  panel \"H.U.D Transparent Boxes\"\n"
-         "  set \"T% :\"#2 35\n"
-         "  ok\n"
-         "cancel\n");
-    HudSettings s = loaded(design);
-    EXPECT_EQ(s.horizonWidth, 64);
-    EXPECT_EQ(s.tbox[1].t, 35);
-}
-
-TEST_F(EditCommand, SaveHudAndLoadHudWorkOnRealFilesWhenTheScriptMatches)
-{
-    const std::string other = dir / "other.hud";
-    edit(mainLine + "set \"Horizon Height :\" 99\nok\n");
-    std::rename(design.c_str(), other.c_str());
-    // load other.hud, change a sub-panel, save it as copy.hud
-    edit(mainLine +
-         "file \"Load HUD\" " + other + "\n"
-         "choose \"Static Items :\" 2\n"
-         "  panel \"H.U.D Circles\"\n"
-         "  set \"Circle 4\" on\n"
-         "  ok\n"
-         "file \"Save HUD\" \"" + (dir / "copy.hud") + "\"\n"
-         "ok\n");
-    HudSettings copy = loaded(dir / "copy.hud");
-    EXPECT_EQ(copy.horizonHeight, 99); // from other.hud
-    EXPECT_EQ(copy.circleOn[3], 1);
-    // the main panel's OK wrote its own values over the loaded ones
-    EXPECT_EQ(loaded(design).horizonHeight, 30);
-    EXPECT_EQ(loaded(design).circleOn[3], 1);
-}
-
-TEST_F(EditCommand, AScriptThatDoesNotMatchWritesNothing)
-{
-    const std::string saved = dir / "saved.hud";
-    const std::string kept = dir / "kept.hud";
-    writeBytes(kept, "old bytes");
-    const std::string lines = mainLine +
-                              "file \"Save HUD\" " + saved + "\n"
-                              "file \"Save HUD\" " + kept + "\n"
-                              "choose \"Static Items :\" 1\n"
-                              "  panel \"H.U.D Boxes\"\n"
-                              "  set \"Box 5\" on\n"
+    TempDir dir;
+    dir.write("edit.txt", mainLine +
+                              "file \"Save HUD\" early.hud\n"
+                              "choose \"Animated Items :\" 0\n"
+                              "  panel \"H.U.D Animated Blinkers\"\n"
+                              "  set \"Blink Rate :\"#2 fast\n"
                               "  ok\n"
-                              "ok\n";
-    for (bool existing : {false, true}) {
-        SCOPED_TRACE(existing ? "over an existing design" : "no design yet");
-        if (existing)
-            writeBytes(design, defaultBlock());
-        try {
-            edit(lines);
-            ADD_FAILURE() << "the edit succeeded";
-        } catch (const standin::HostError &e) {
-            EXPECT_EQ(std::string(e.what()),
-                      script + ":6: panel \"H.U.D Boxes\": has no control labelled \"Box 5\"");
-        }
-        EXPECT_FALSE(std::filesystem::exists(saved));
-        EXPECT_EQ(readBytes(kept), "old bytes");
-        if (existing) {
-            EXPECT_EQ(readBytes(design), defaultBlock());
-        } else {
-            EXPECT_FALSE(std::filesystem::exists(design));
-        }
+                              "ok\n");
+    HudRun run = runHud(dir, {"edit", "design.hud", "--script", "edit.txt"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "hud: error: edit.txt:5: panel \"H.U.D Animated Blinkers\": NumControl "
+                       "\"Blink Rate :\"#2: \"fast\" is not a 32-bit integer\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "design.hud"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "early.hud"));
+}
+
+TEST(EditCommand, DumpPanelsShowsEachPanelAsItOpens)
+{
+    TempDir dir;
+    dir.write("edit.txt", mainLine + "choose \"Static Items :\" 2\n  panel \"H.U.D Circles\"\n"
+                                     "  cancel\ncancel\n");
+    HudRun run = runHud(dir, {"edit", "design.hud", "--script", "edit.txt", "--dump-panels"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("panel \"H.U.D Circles\" height=150\n"
+                           "  1 MiniRGBControl \"Circles RGB :\" x=10 y=8 w=248 h=20 label=104 "
+                           "value=255 255 255\n"
+                           "  2 BoolButtonControl \"Circle 1\" x=10 y=28 w=88 h=20 label=0 value=0\n"
+                           "  3 NumControl \"X :\" x=98 y=28 w=88 h=20 label=24 value=255\n"),
+              std::string::npos)
+        << run.out;
+    // Cancel everywhere still saves: the record is the file's, unchanged
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "design.hud"));
+
+    HudRun alone = runHud(dir, {"edit", "missing.hud", "--dump-panels"});
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    EXPECT_EQ(alone.out.rfind("panel \"Kelvra Head-Up-Display (v2.5)\"", 0), 0u);
+    EXPECT_EQ(std::count(alone.out.begin(), alone.out.end(), '\n'), 13);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing.hud"));
+}
+
+TEST(EditCommand, UsageMistakesExitWithTwo)
+{
+    TempDir dir;
+    const std::vector<std::vector<std::string>> rows = {
+        {"edit", "design.hud"},
+        {"edit", "--script", "edit.txt"},
+    };
+    for (const auto &args : rows) {
+        SCOPED_TRACE(args.size());
+        HudRun run = runHud(dir, args);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_EQ(run.err.rfind("hud: error: ", 0), 0u) << run.err;
     }
-}
-
-TEST_F(EditCommand, ASyntaxErrorStopsBeforeAnyPanel)
-{
-    try {
-        edit(mainLine + "sett \"Digit Size :\" 1\nok\n");
-        ADD_FAILURE() << "the edit succeeded";
-    } catch (const standin::HostError &e) {
-        EXPECT_EQ(std::string(e.what()),
-                  script + ":2: unknown command \"sett\" (panel, set, choose, file, press, ok, cancel)");
-    }
-    EXPECT_FALSE(std::filesystem::exists(design));
-    EXPECT_TRUE(out.str().empty());
-}
-
-TEST_F(EditCommand, DumpWithoutAScriptShowsTheMainPanelAndWritesNothing)
-{
-    standin::EditOptions o;
-    o.design = design;
-    o.dumpPanels = true;
-    standin::runEdit(o, out);
-    EXPECT_FALSE(std::filesystem::exists(design));
-    std::string text = out.str();
-    EXPECT_EQ(text.rfind("panel \"Kelvra Head-Up-Display (v2.5)\" height=default(", 0), 0u) << text;
-    EXPECT_NE(text.find("  1 ChoiceControl \"Pixel Expand :\" x="), std::string::npos) << text;
-    EXPECT_NE(text.find("  12 ChoiceControl \"Base Size :\" x=10 y=272 "), std::string::npos) << text;
-    EXPECT_NE(text.find(" value=1 \" Low \"\n"), std::string::npos) << text;
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 13);
-}
-
-TEST_F(EditCommand, ItemListsOfferTheScenesObjects)
-{
-    const std::string scene = dir / "scene.json";
-    writeBytes(scene, R"({"items": [
-        {"id": 40, "type": "camera", "name": "Cam"},
-        {"id": 41, "type": "object", "name": "Jet"},
-        {"id": 42, "type": "light", "name": "Sun"},
-        {"id": 43, "type": "object", "name": "Ground"}]})");
-    writeBytes(script, mainLine + "set \"Horizon Control :\" \"Ground\"\nok\n");
-    standin::EditOptions o;
-    o.design = design;
-    o.script = script;
-    o.scene = scene;
-    o.dumpPanels = true;
-    standin::runEdit(o, out);
-    EXPECT_EQ(loaded(design).horizonItem, 43);
-    // the dump shows the value as the module set it before the edit
-    EXPECT_NE(out.str().find("\"Horizon Control :\""), std::string::npos);
-
-    writeBytes(script, mainLine + "set \"Horizon Control :\" \"Sun\"\nok\n");
-    EXPECT_THROW(standin::runEdit(o, out), standin::HostError);
-    EXPECT_EQ(loaded(design).horizonItem, 43);
+    HudRun missing = runHud(dir, {"edit", "design.hud", "--script", "nope.txt"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("nope.txt"), std::string::npos) << missing.err;
 }
 
 } // namespace

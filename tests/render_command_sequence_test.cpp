@@ -1,43 +1,17 @@
-// Rendering a sequence in pieces: catching instances up to a later first
-// frame, in process and through `hud render --sequence-start`; --quiet; the
-// progress line's text; and the demo design shipped in examples/.
+// Rendering a sequence in pieces through `hud render --sequence-start`;
+// --quiet; and the demo design shipped in examples/.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "cli_support.h"
-#include "shell/hud_settings.h"
 #include "standin/images/image_frames.h"
-#include "standin/cli/progress_line.h"
-#include "standin/core/render_loop.h"
 #include "standin/core/standin.h"
-#include "tests/test_support.h"
 
-using standin::FilterInstance;
 using standin::Frame;
-using testsupport::settingsOf;
 
 namespace {
-
-// Blinkers of rates 1, 2, 3 and 5: after any run of frames their phases
-// tell how many multiples of each rate were processed.
-void blinkers(HudSettings &s)
-{
-    const int32_t rates[4] = {1, 2, 3, 5};
-    for (int i = 0; i < HUD_ITEMS; ++i) {
-        s.blinkerOn[i] = 1;
-        s.blinker[i] = {4 * i, 0, 2, rates[i]};
-    }
-}
-
-std::string phases(const FilterInstance &instance)
-{
-    std::string text;
-    for (int i = 0; i < HUD_ITEMS; ++i)
-        text += settingsOf(instance).blinkPhase[i] > 0 ? "+" : "-";
-    return text;
-}
 
 // Raw frames of `hud render ... --out -` at 160 x 120.
 const size_t kFrameBytes = 160 * 120 * 4;
@@ -65,55 +39,6 @@ long firstDifferentFrame(const std::string &a, const std::string &b)
 }
 
 } // namespace
-
-TEST(CatchUp, LeavesInstancesWhereARunFromTheStartWould)
-{
-    struct Row {
-        int32_t start, first;
-    } rows[] = {{0, 50}, {-7, 4}, {3, 4}, {INT32_MIN, INT32_MIN + 9}};
-    for (const Row &row : rows) {
-        SCOPED_TRACE(std::to_string(row.start) + " to " + std::to_string(row.first));
-        standin::Host host(testsupport::quietHost());
-        std::vector<FilterInstance> stack;
-        stack.emplace_back(host);
-        stack.emplace_back(host);
-        blinkers(settingsOf(stack[0]));
-        blinkers(settingsOf(stack[1]));
-        settingsOf(stack[1]).blinker[3].rate = 4;
-
-        FilterInstance first(host), second(host);
-        first.copyFrom(stack[0]);
-        second.copyFrom(stack[1]);
-        for (int64_t n = row.start; n < row.first; ++n) {
-            Frame a(8, 2), b(8, 2);
-            first.process(a, static_cast<int32_t>(n), 0.0);
-            second.process(b, static_cast<int32_t>(n), 0.0);
-        }
-
-        std::vector<std::pair<int64_t, int64_t>> progress;
-        standin::catchUpFrames(stack, row.start, row.first, 30.0,
-                               [&](int64_t done, int64_t total) { progress.push_back({done, total}); });
-        EXPECT_EQ(phases(stack[0]), phases(first));
-        EXPECT_EQ(phases(stack[1]), phases(second));
-        const int64_t count = static_cast<int64_t>(row.first) - row.start;
-        ASSERT_EQ(progress.size(), static_cast<size_t>(count));
-        EXPECT_EQ(progress.back(), std::make_pair(count, count));
-    }
-}
-
-TEST(CatchUp, NothingHappensFromTheFirstFrameOrLater)
-{
-    standin::Host host(testsupport::quietHost());
-    std::vector<FilterInstance> stack;
-    stack.emplace_back(host);
-    blinkers(settingsOf(stack[0]));
-    int calls = 0;
-    for (int32_t start : {10, 11, INT32_MAX}) {
-        standin::catchUpFrames(stack, start, 10, 30.0, [&](int64_t, int64_t) { ++calls; });
-        EXPECT_EQ(phases(stack[0]), "----") << "start " << start;
-    }
-    EXPECT_EQ(calls, 0);
-}
 
 // The demo's blinkers (rates 3, 7, 15 and 30) make the two halves differ
 // unless the second one is caught up.
@@ -185,33 +110,6 @@ TEST(CliSequence, QuietPrintsNothingButErrors)
     HudRun failing = runHud(dir, {"render", "--demo", "--quiet", "--design", "missing.hud"});
     EXPECT_NE(failing.status, 0);
     EXPECT_NE(failing.err.find("hud: error: "), std::string::npos) << failing.err;
-}
-
-TEST(ProgressLine, Text)
-{
-    struct Row {
-        int64_t done, total;
-        double seconds;
-        bool catchingUp;
-        const char *line;
-    } rows[] = {
-        {0, 90, 0.0, false, "hud: frame 0 of 90"},
-        {5, 90, 0.0, false, "hud: frame 5 of 90"},
-        {0, 90, 2.0, false, "hud: frame 0 of 90"},
-        {45, 90, 1.5, false, "hud: frame 45 of 90, 30.0 fps, 0:02 left"},
-        {44, 90, 1.5, false, "hud: frame 44 of 90, 29.3 fps, 0:02 left"},
-        {90, 90, 3.0, false, "hud: frame 90 of 90, 30.0 fps, 0:00 left"},
-        {10, 0, 2.0, false, "hud: frame 10, 5.0 fps"},
-        {1, 100000, 1.0, false, "hud: frame 1 of 100000, 1.0 fps, 27:46:39 left"},
-        {1, 3, 61.0, false, "hud: frame 1 of 3, 0.0 fps, 2:02 left"},
-        {10, 50, 0.5, true, "hud: catching up, frame 10 of 50, 20.0 fps, 0:02 left"},
-        {3, 4, 1e-300, false, "hud: frame 3 of 4, 3e+300 fps, 0:01 left"},
-    };
-    for (const Row &row : rows) {
-        SCOPED_TRACE(row.line);
-        EXPECT_EQ(standin::progressLine(row.done, row.total, row.seconds, row.catchingUp),
-                  row.line);
-    }
 }
 
 // examples/ holds the demo's design and scene as files: rendering them

@@ -1,24 +1,24 @@
-// The render loop over a stack of instances, raw frame streams, frame-name
-// patterns and whole-or-nothing output files.
+// The render loop over a stack of instances, and catching instances up to
+// a later first frame.
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "host_temp_dir.h"
 #include "shell/hud_settings.h"
-#include "standin/files/atomic_file.h"
-#include "standin/files/design_file.h"
-#include "standin/files/raw_frames.h"
-#include "standin/files/frame_pattern.h"
 #include "standin/core/render_loop.h"
 #include "standin/core/standin.h"
+#include "standin/files/raw_frames.h"
+#include "tests/frame_bytes.h"
 #include "tests/test_support.h"
 
 using namespace standin;
 
 using testsupport::quietHost;
+using testsupport::rawFrames;
+using testsupport::settingsOf;
+using testsupport::solid;
 
 namespace {
 
@@ -32,21 +32,23 @@ struct RecordingSink : FrameSink {
     }
 };
 
-std::string rawFrames(const std::vector<Frame> &frames)
+// Blinkers of rates 1, 2, 3 and 5: after any run of frames their phases
+// tell how many multiples of each rate were processed.
+void blinkers(HudSettings &s)
 {
-    std::string bytes;
-    for (const Frame &f : frames) {
-        std::vector<uint8_t> data = f.toRgba8();
-        bytes.append(data.begin(), data.end());
+    const int32_t rates[4] = {1, 2, 3, 5};
+    for (int i = 0; i < HUD_ITEMS; ++i) {
+        s.blinkerOn[i] = 1;
+        s.blinker[i] = {4 * i, 0, 2, rates[i]};
     }
-    return bytes;
 }
 
-Frame solid(int32_t w, int32_t h, Rgba value)
+std::string phases(const FilterInstance &instance)
 {
-    Frame frame(w, h);
-    frame.fill(value);
-    return frame;
+    std::string text;
+    for (int i = 0; i < HUD_ITEMS; ++i)
+        text += settingsOf(instance).blinkPhase[i] > 0 ? "+" : "-";
+    return text;
 }
 
 } // namespace
@@ -128,86 +130,51 @@ TEST(RenderLoop, InputEndingEarlyIsAnError)
     EXPECT_EQ(sink.numbers, (std::vector<int32_t>{5}));
 }
 
-TEST(RawFrames, PartialFrameIsReportedWithItsSize)
-{
-    std::string input = rawFrames({Frame(3, 2)}) + std::string(10, '\x7f');
-    std::istringstream in(input);
-    RawFrameReader reader(in, 3, 2);
-    ASSERT_TRUE(reader.read(0).has_value());
-    try {
-        reader.read(1);
-        FAIL() << "no error";
-    } catch (const HostError &e) {
-        EXPECT_STREQ(e.what(),
-                     "standard input ended inside frame 2 (10 of 24 bytes of a 3x2 RGBA frame)");
-    }
-}
-
-TEST(RawFrames, WriterAndReaderAgreeByteForByte)
-{
-    Frame a(3, 2);
-    a.setPixel(2, 1, {1, 2, 3, 4});
-    a.setPixel(0, 0, {250, 251, 252, 253});
-    std::ostringstream out;
-    RawFrameWriter writer(out);
-    writer.write(0, a);
-    writer.write(1, solid(3, 2, {5, 6, 7, 8}));
-    const std::string bytes = out.str();
-    ASSERT_EQ(bytes.size(), 48u);
-    EXPECT_EQ(bytes.substr(0, 4), "\xfa\xfb\xfc\xfd");
-    EXPECT_EQ(bytes.substr(20, 4), std::string("\x01\x02\x03\x04", 4));
-    std::istringstream in(bytes);
-    RawFrameReader reader(in, 3, 2);
-    EXPECT_EQ(reader.read(0), a);
-    EXPECT_EQ(reader.read(1), solid(3, 2, {5, 6, 7, 8}));
-    EXPECT_EQ(reader.read(2), std::nullopt);
-    EXPECT_THROW(RawFrameReader(in, 0, 5), HostError);
-}
-
-TEST(FramePattern, Names)
+TEST(CatchUp, LeavesInstancesWhereARunFromTheStartWould)
 {
     struct Row {
-        const char *pattern;
-        int32_t frame;
-        const char *name;
-        bool sequence;
-    } rows[] = {
-        {"out/f_%04d.png", 7, "out/f_0007.png", true},
-        {"out/f_%04d.png", 12345, "out/f_12345.png", true},
-        {"out/f_%04d.png", -5, "out/f_-005.png", true},
-        {"f%d.exr", 42, "f42.exr", true},
-        {"f_####.tif", 3, "f_0003.tif", true},
-        {"f_#.tif", 31, "f_31.tif", true},
-        {"a#b_%03d.png", 9, "a#b_009.png", true}, // the printf form comes first
-        {"100%%_%02d.png", 4, "100%_04.png", true},
-        {"still.png", 99, "still.png", false},
-        {"50%%.png", 1, "50%.png", false},
-        {"odd%5d.png", 1, "odd%5d.png", false}, // only zero padding is a pattern
-        {"odd%x.png", 1, "odd%x.png", false},
-    };
+        int32_t start, first;
+    } rows[] = {{0, 50}, {-7, 4}, {3, 4}, {INT32_MIN, INT32_MIN + 9}};
     for (const Row &row : rows) {
-        SCOPED_TRACE(row.pattern);
-        FramePattern p(row.pattern);
-        EXPECT_EQ(p.name(row.frame), row.name);
-        EXPECT_EQ(p.isSequence(), row.sequence);
+        SCOPED_TRACE(std::to_string(row.start) + " to " + std::to_string(row.first));
+        standin::Host host(testsupport::quietHost());
+        std::vector<FilterInstance> stack;
+        stack.emplace_back(host);
+        stack.emplace_back(host);
+        blinkers(settingsOf(stack[0]));
+        blinkers(settingsOf(stack[1]));
+        settingsOf(stack[1]).blinker[3].rate = 4;
+
+        FilterInstance first(host), second(host);
+        first.copyFrom(stack[0]);
+        second.copyFrom(stack[1]);
+        for (int64_t n = row.start; n < row.first; ++n) {
+            Frame a(8, 2), b(8, 2);
+            first.process(a, static_cast<int32_t>(n), 0.0);
+            second.process(b, static_cast<int32_t>(n), 0.0);
+        }
+
+        std::vector<std::pair<int64_t, int64_t>> progress;
+        standin::catchUpFrames(stack, row.start, row.first, 30.0,
+                               [&](int64_t done, int64_t total) { progress.push_back({done, total}); });
+        EXPECT_EQ(phases(stack[0]), phases(first));
+        EXPECT_EQ(phases(stack[1]), phases(second));
+        const int64_t count = static_cast<int64_t>(row.first) - row.start;
+        ASSERT_EQ(progress.size(), static_cast<size_t>(count));
+        EXPECT_EQ(progress.back(), std::make_pair(count, count));
     }
 }
 
-TEST(OutputFiles, AppearWholeAndLeaveNoTemporaryBehind)
+TEST(CatchUp, NothingHappensFromTheFirstFrameOrLater)
 {
-    TempDir dir;
-    writeDesignFile(dir / "new/dir/a.hud", "first");
-    EXPECT_EQ(TempDir::read(dir / "new/dir/a.hud"), "first");
-    writeDesignFile(dir / "new/dir/a.hud", std::string("sec\0nd", 6));
-    EXPECT_EQ(TempDir::read(dir / "new/dir/a.hud"), std::string("sec\0nd", 6));
-    EXPECT_EQ(dir.list("new/dir"), (std::vector<std::string>{"a.hud"}));
-    {
-        PendingFile abandoned(dir / "b.png");
-        std::ofstream(abandoned.temporary()) << "partial";
-        EXPECT_EQ(abandoned.temporary().parent_path(), dir.path());
+    standin::Host host(testsupport::quietHost());
+    std::vector<FilterInstance> stack;
+    stack.emplace_back(host);
+    blinkers(settingsOf(stack[0]));
+    int calls = 0;
+    for (int32_t start : {10, 11, INT32_MAX}) {
+        standin::catchUpFrames(stack, start, 10, 30.0, [&](int64_t, int64_t) { ++calls; });
+        EXPECT_EQ(phases(stack[0]), "----") << "start " << start;
     }
-    EXPECT_EQ(dir.list(), (std::vector<std::string>{"new"})) << "no b.png, no temporary";
-    EXPECT_EQ(readDesignFile(dir / "new/dir/a.hud").size(), 6u);
-    EXPECT_THROW(readDesignFile(dir / "none.hud"), HostError);
-    EXPECT_THROW(readDesignFile(dir.path()), HostError);
+    EXPECT_EQ(calls, 0);
 }

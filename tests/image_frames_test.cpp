@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host_temp_dir.h"
+#include "temp_dir.h"
 #include "standin/images/image_frames.h"
 #include "standin/core/host_error.h"
 

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <string>
 
-#include "host_temp_dir.h"
+#include "temp_dir.h"
 #include "standin/core/host_error.h"
 #include "standin/files/scene_file.h"
 

@@ -1,7 +1,7 @@
 // A fresh directory per test under the system's temporary directory,
 // removed with everything in it when the test ends.
-#ifndef TESTS_HOST_TEMP_DIR_H
-#define TESTS_HOST_TEMP_DIR_H
+#ifndef TESTS_TEMP_DIR_H
+#define TESTS_TEMP_DIR_H
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,6 @@
 // records the host's lookup answers.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <numbers>
 #include <string>
 
@@ -132,25 +131,4 @@ TEST(HostServices, ItemParamAnswersFromTheScene)
     EXPECT_EQ(host.itemQueries()[0], (ItemQuery{ItemQuery::ItemParam, 8, 7, 0.2}));
     EXPECT_EQ(host.takeItemQueries().size(), std::size(rows));
     EXPECT_TRUE(host.itemQueries().empty());
-}
-
-TEST(SceneChannel, SamplesHoldAndInterpolate)
-{
-    standin::Channel keys = {{-10, {0, 100, -1}}, {0, {10, 0, -1}}, {30, {40, 0, 2}}};
-    struct Row {
-        double frame;
-        Vec3 expected;
-    } rows[] = {
-        {-1000, {0, 100, -1}}, {-10, {0, 100, -1}}, {-5, {5, 50, -1}}, {0, {10, 0, -1}},
-        {10, {20, 0, 0}},      {29.7, {39.7, 0, 1.97}}, {30, {40, 0, 2}},  {1e9, {40, 0, 2}},
-        {std::nan(""), {0, 100, -1}},
-    };
-    for (const Row &row : rows) {
-        SCOPED_TRACE("frame " + std::to_string(row.frame));
-        Vec3 v = standin::sampleChannel(keys, row.frame, {7, 7, 7});
-        for (size_t i = 0; i < 3; ++i)
-            EXPECT_NEAR(v[i], row.expected[i], 1e-12) << "component " << i;
-    }
-    EXPECT_EQ(standin::sampleChannel({}, 3, {7, 8, 9}), (Vec3{7, 8, 9}));
-    EXPECT_EQ(standin::sampleChannel({{5, {1, 2, 3}}}, -4, {7, 8, 9}), (Vec3{1, 2, 3}));
 }

@@ -1,0 +1,50 @@
+// Raw RGBA frame streams: whole frames in and out, a partial frame reported.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "standin/core/standin.h"
+#include "standin/files/raw_frames.h"
+#include "tests/frame_bytes.h"
+
+using namespace standin;
+
+using testsupport::rawFrames;
+using testsupport::solid;
+
+TEST(RawFrames, PartialFrameIsReportedWithItsSize)
+{
+    std::string input = rawFrames({Frame(3, 2)}) + std::string(10, '\x7f');
+    std::istringstream in(input);
+    RawFrameReader reader(in, 3, 2);
+    ASSERT_TRUE(reader.read(0).has_value());
+    try {
+        reader.read(1);
+        FAIL() << "no error";
+    } catch (const HostError &e) {
+        EXPECT_STREQ(e.what(),
+                     "standard input ended inside frame 2 (10 of 24 bytes of a 3x2 RGBA frame)");
+    }
+}
+
+TEST(RawFrames, WriterAndReaderAgreeByteForByte)
+{
+    Frame a(3, 2);
+    a.setPixel(2, 1, {1, 2, 3, 4});
+    a.setPixel(0, 0, {250, 251, 252, 253});
+    std::ostringstream out;
+    RawFrameWriter writer(out);
+    writer.write(0, a);
+    writer.write(1, solid(3, 2, {5, 6, 7, 8}));
+    const std::string bytes = out.str();
+    ASSERT_EQ(bytes.size(), 48u);
+    EXPECT_EQ(bytes.substr(0, 4), "\xfa\xfb\xfc\xfd");
+    EXPECT_EQ(bytes.substr(20, 4), std::string("\x01\x02\x03\x04", 4));
+    std::istringstream in(bytes);
+    RawFrameReader reader(in, 3, 2);
+    EXPECT_EQ(reader.read(0), a);
+    EXPECT_EQ(reader.read(1), solid(3, 2, {5, 6, 7, 8}));
+    EXPECT_EQ(reader.read(2), std::nullopt);
+    EXPECT_THROW(RawFrameReader(in, 0, 5), HostError);
+}
