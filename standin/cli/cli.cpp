@@ -9,6 +9,7 @@
 #include "standin/cli/edit_command.h"
 #include "standin/core/host_error.h"
 #include "standin/cli/render_command.h"
+#include "standin/core/typed_text.h"
 #include "standin/core/usage_error.h"
 
 namespace standin {
@@ -32,8 +33,7 @@ size_t optionsGiven(const CLI::App &command)
 
 struct RenderArgs {
     RenderOptions options;
-    std::string size, frames, sequenceStart, scene, in, out, module, saveScene;
-    double fps = 0;
+    std::string size, frames, sequenceStart, fps, scene, in, out, module, saveScene;
 };
 
 CLI::App *addRender(CLI::App &app, RenderArgs &a)
@@ -94,13 +94,13 @@ RenderOptions renderOptions(CLI::App &render, RenderArgs &a)
     if (given("--out"))
         o.out = a.out;
     if (given("--size"))
-        o.size = parseSize(a.size);
+        o.size = readSizeOption(a.size);
     if (given("--frames"))
-        o.frames = parseFrames(a.frames);
+        o.frames = readFramesOption(a.frames);
     if (given("--sequence-start"))
-        o.sequenceStart = parseSequenceStart(a.sequenceStart);
+        o.sequenceStart = readFrameNumberOption("--sequence-start", a.sequenceStart);
     if (given("--fps"))
-        o.fps = a.fps;
+        o.fps = readFpsOption(a.fps);
     if (given("--module"))
         o.module = a.module;
     if (given("--save-scene"))

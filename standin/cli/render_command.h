@@ -13,10 +13,6 @@
 
 namespace standin {
 
-struct FrameSpan {
-    int32_t first, last;
-};
-
 struct RenderOptions {
     std::vector<std::string> designs; // each one instance, in this order
     std::optional<std::string> scene;
@@ -26,20 +22,13 @@ struct RenderOptions {
     std::optional<FrameSpan> frames;
     // As if rendering had started at this frame (no later than the first).
     std::optional<int32_t> sequenceStart;
-    std::optional<double> fps;
+    std::optional<double> fps; // above 0
     std::optional<std::string> module;
     std::vector<std::string> withheld; // services the host's lookup answers null for
     std::optional<std::string> saveScene;
     bool demo = false;  // the built-in demo design and scene as defaults
     bool quiet = false; // no progress line and no "wrote" lines: errors only
 };
-
-// "WxH" with both in 1..65535; UsageError otherwise.
-ImageSize parseSize(const std::string &text);
-// "A-B" or "A" (either may be negative, A <= B); UsageError otherwise.
-FrameSpan parseFrames(const std::string &text);
-// One 32-bit frame number for --sequence-start; UsageError otherwise.
-int32_t parseSequenceStart(const std::string &text);
 
 // Runs the render; HostError for what goes wrong, UsageError for options
 // that do not fit together.

@@ -6,9 +6,6 @@
 // Everything it writes is in binary mode, so that a text file (the log)
 // has the same bytes on both systems.
 #include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -32,8 +29,12 @@
 #include "standin/core/render_loop.h"
 #include "standin/files/scene_file.h"
 #include "standin/core/standin.h"
+#include "standin/core/typed_text.h"
+#include "standin/core/usage_error.h"
 
 namespace {
+
+using standin::UsageError;
 
 constexpr const char *kUsage =
     "usage: hud-console [options]\n"
@@ -52,10 +53,6 @@ constexpr const char *kUsage =
     "  --save-scene FILE  afterwards, the scene file with the saved blocks\n"
     "  --log FILE         what every process call did, and every message\n";
 
-struct UsageError {
-    std::string what;
-};
-
 // One filter instance as the command line names it.
 struct InstanceEntry {
     enum Kind { FromScene, FromDesign, Fresh } kind;
@@ -68,32 +65,12 @@ struct Options {
     std::optional<std::string> module;
     std::optional<std::string> scene;
     std::vector<InstanceEntry> extra; // --design and --new, in order
-    int32_t width = 640, height = 480;
-    std::optional<std::pair<int32_t, int32_t>> frames;
+    standin::ImageSize size{640, 480};
+    std::optional<standin::FrameSpan> frames;
     std::optional<double> fps;
     std::string in = "black";
     std::optional<std::string> out, save, saveScene, log;
 };
-
-int32_t parseInt(const std::string &text, const char *what)
-{
-    char *end = nullptr;
-    errno = 0;
-    long long v = std::strtoll(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno != 0 || v < INT32_MIN || v > INT32_MAX)
-        throw UsageError{std::string("bad ") + what + ": \"" + text + "\""};
-    return static_cast<int32_t>(v);
-}
-
-std::pair<int32_t, int32_t> parsePair(const std::string &text, char sep, const char *what)
-{
-    // The separator is searched after the first character so that "-3-5"
-    // reads as -3 to 5.
-    size_t at = text.find(sep, 1);
-    if (at == std::string::npos)
-        throw UsageError{std::string("bad ") + what + ": \"" + text + "\""};
-    return {parseInt(text.substr(0, at), what), parseInt(text.substr(at + 1), what)};
-}
 
 Options parseOptions(int argc, char **argv)
 {
@@ -102,7 +79,7 @@ Options parseOptions(int argc, char **argv)
         std::string arg = argv[i];
         auto value = [&]() -> std::string {
             if (i + 1 >= argc)
-                throw UsageError{arg + " needs a value"};
+                throw UsageError(arg + " needs a value");
             return argv[++i];
         };
         if (arg == "--module") o.module = value();
@@ -113,27 +90,12 @@ Options parseOptions(int argc, char **argv)
         } else if (arg == "--new") o.extra.push_back({InstanceEntry::Fresh, {}, {}, {}});
         else if (arg == "--set") {
             if (o.extra.empty())
-                throw UsageError{"--set needs a --design or --new before it"};
+                throw UsageError("--set needs a --design or --new before it");
             o.extra.back().sets.push_back(value());
-        } else if (arg == "--size") {
-            auto [w, h] = parsePair(value(), 'x', "size");
-            if (w <= 0 || h <= 0 || w > standin::kMaxFrameSide || h > standin::kMaxFrameSide)
-                throw UsageError{"bad size: " + std::to_string(w) + "x" + std::to_string(h)};
-            o.width = w;
-            o.height = h;
-        } else if (arg == "--frames") {
-            auto range = parsePair(value(), '-', "frame range");
-            if (range.second < range.first)
-                throw UsageError{"the frame range ends before it starts"};
-            o.frames = range;
-        } else if (arg == "--fps") {
-            std::string text = value();
-            char *end = nullptr;
-            double fps = std::strtod(text.c_str(), &end);
-            if (text.empty() || *end != '\0' || !(fps > 0) || !std::isfinite(fps))
-                throw UsageError{"bad fps: \"" + text + "\""};
-            o.fps = fps;
-        } else if (arg == "--in") o.in = value();
+        } else if (arg == "--size") o.size = standin::readSizeOption(value());
+        else if (arg == "--frames") o.frames = standin::readFramesOption(value());
+        else if (arg == "--fps") o.fps = standin::readFpsOption(value());
+        else if (arg == "--in") o.in = value();
         else if (arg == "--out") o.out = value();
         else if (arg == "--save") o.save = value();
         else if (arg == "--save-scene") o.saveScene = value();
@@ -142,10 +104,10 @@ Options parseOptions(int argc, char **argv)
             std::fputs(kUsage, stdout);
             std::exit(0);
         } else
-            throw UsageError{"unknown option " + arg};
+            throw UsageError("unknown option " + arg);
     }
     if (o.saveScene && !o.scene)
-        throw UsageError{"--save-scene needs --scene"};
+        throw UsageError("--save-scene needs --scene");
     return o;
 }
 
@@ -193,7 +155,7 @@ std::string applySets(const InstanceEntry &entry)
     for (const std::string &assignment : entry.sets) {
         std::string error;
         if (!hudSetField(settings, assignment, &error))
-            throw UsageError{error};
+            throw UsageError(error);
     }
     char block[HUD_RECORD_BYTES];
     hudWriteRecord(&settings, block);
@@ -244,15 +206,17 @@ int run(const Options &o)
         entries.push_back(std::move(entry));
     }
 
-    std::string log;
-    std::vector<standin::FilterInstance> stack;
+    std::vector<std::optional<std::string>> blocks;
     for (const InstanceEntry &entry : entries) {
-        stack.emplace_back(host);
         if (!entry.sets.empty())
-            stack.back().load(applySets(entry));
+            blocks.emplace_back(applySets(entry));
         else if (entry.kind != InstanceEntry::Fresh)
-            stack.back().load(entry.block);
+            blocks.emplace_back(entry.block);
+        else
+            blocks.emplace_back();
     }
+    std::string log;
+    std::vector<standin::FilterInstance> stack = standin::loadInstanceStack(host, blocks);
     for (const standin::HostMessage &m : host.errors())
         log += describeMessage("error", m);
     host.clearMessages();
@@ -260,22 +224,22 @@ int run(const Options &o)
     if (o.frames) {
         standin::RenderPlan plan;
         plan.first = o.frames->first;
-        plan.last = o.frames->second;
-        plan.fps = o.fps ? *o.fps : (scene && scene->fpsGiven ? scene->scene.fps : 30.0);
+        plan.last = o.frames->last;
+        plan.fps = standin::resolveFps(o.fps, host.scene());
         std::unique_ptr<standin::FrameSource> source;
         std::ifstream inFile;
         if (o.in == "black")
-            source = std::make_unique<standin::BlackSource>(o.width, o.height);
+            source = std::make_unique<standin::BlackSource>(o.size.width, o.size.height);
         else if (o.in == "pattern")
-            source = std::make_unique<PatternSource>(o.width, o.height);
+            source = std::make_unique<PatternSource>(o.size.width, o.size.height);
         else if (o.in == "demo")
             source = std::make_unique<standin::demo::DemoFrameSource>(
-                host.scene(), standin::demo::kPlane, o.width, o.height, plan.fps);
+                host.scene(), standin::demo::kPlane, o.size.width, o.size.height, plan.fps);
         else {
             inFile.open(o.in, std::ios::binary);
             if (!inFile)
                 throw standin::HostError("cannot read " + o.in);
-            source = std::make_unique<standin::RawFrameReader>(inFile, o.width, o.height, o.in);
+            source = std::make_unique<standin::RawFrameReader>(inFile, o.size.width, o.size.height, o.in);
         }
 
         // Frames go to a temporary beside the output, renamed over it only
@@ -341,7 +305,7 @@ int main(int argc, char **argv)
     try {
         return run(parseOptions(argc, argv));
     } catch (const UsageError &e) {
-        std::fprintf(stderr, "hud-console: %s\n%s", e.what.c_str(), kUsage);
+        std::fprintf(stderr, "hud-console: %s\n%s", e.what(), kUsage);
         return 2;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "hud-console: %s\n", e.what());

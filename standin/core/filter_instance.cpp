@@ -133,4 +133,17 @@ int32_t FilterInstance::flags() const
     return handler_->flags(instance_);
 }
 
+std::vector<FilterInstance> loadInstanceStack(Host &host,
+                                              const std::vector<std::optional<std::string>> &blocks)
+{
+    std::vector<FilterInstance> stack;
+    stack.reserve(blocks.size());
+    for (const std::optional<std::string> &block : blocks) {
+        stack.emplace_back(host);
+        if (block)
+            stack.back().load(*block);
+    }
+    return stack;
+}
+
 } // namespace standin

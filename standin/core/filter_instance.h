@@ -3,6 +3,7 @@
 #define STANDIN_CORE_FILTER_INSTANCE_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,12 @@ private:
     void *instance_;
     std::vector<int32_t> transferLengths_;
 };
+
+// The stack a render runs through: one instance per entry, in order, each
+// loaded with its block; an entry without one keeps the module's defaults
+// and is never loaded.
+std::vector<FilterInstance> loadInstanceStack(Host &host,
+                                              const std::vector<std::optional<std::string>> &blocks);
 
 } // namespace standin
 

@@ -19,6 +19,10 @@ struct Rgba {
 // Largest frame side the host makes or accepts.
 constexpr int32_t kMaxFrameSide = 65535;
 
+struct ImageSize {
+    int32_t width, height;
+};
+
 class Frame {
 public:
     Frame() = default;

@@ -5,6 +5,11 @@
 
 namespace standin {
 
+double resolveFps(std::optional<double> option, const Scene &scene)
+{
+    return option.value_or(scene.fps);
+}
+
 void catchUpFrames(std::vector<FilterInstance> &stack, int32_t start, int32_t first, double fps,
                    const std::function<void(int64_t done, int64_t total)> &progress)
 {

@@ -10,6 +10,7 @@
 
 #include "standin/core/filter_instance.h"
 #include "standin/core/frame.h"
+#include "standin/core/scene.h"
 
 namespace standin {
 
@@ -38,12 +39,21 @@ private:
     int32_t width_, height_;
 };
 
+// Frames first to last, both included.
+struct FrameSpan {
+    int32_t first, last;
+};
+
 struct RenderPlan {
     int32_t first = 0;
     int32_t last = 0;         // inclusive
     bool untilEnd = false;    // ignore last: run until the source has no more
-    double fps = 30;          // frame time = frame number / fps
+    double fps = kDefaultFps; // frame time = frame number / fps
 };
+
+// The fps a render runs at: the option's when given, else the scene's
+// (which is kDefaultFps when its file names none).
+double resolveFps(std::optional<double> option, const Scene &scene);
 
 struct RenderHooks {
     // After each process call: frame number, index of the instance in the

@@ -41,8 +41,11 @@ struct SceneItem {
     Channel scale;    // default 1, 1, 1
 };
 
+// Frames per second when neither the command line nor the scene names it.
+constexpr double kDefaultFps = 30;
+
 struct Scene {
-    double fps = 30; // frames per second of the keys: query time t is frame t * fps
+    double fps = kDefaultFps; // frames per second of the keys: query time t is frame t * fps
     std::vector<SceneItem> items;
 
     // Null for 0 and for an id no item has.

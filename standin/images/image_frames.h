@@ -15,10 +15,6 @@
 
 namespace standin {
 
-struct ImageSize {
-    int32_t width, height;
-};
-
 // Both throw HostError naming the file. Float and half images are clamped to
 // [0, 1], scaled by 255 and rounded; other types are converted by the image
 // library. One channel is grey, two are grey and alpha; without an alpha

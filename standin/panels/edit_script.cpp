@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <optional>
+
+#include "standin/core/typed_text.h"
 
 namespace standin {
 
@@ -89,27 +92,6 @@ constexpr VerbForm verbs[] = {
     {"ok", ScriptVerb::Ok, false, false, 0, 0, "ok"},
     {"cancel", ScriptVerb::Cancel, false, false, 0, 0, "cancel"},
 };
-
-bool parseInt(std::string_view text, int32_t *value)
-{
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    if (text.empty() || text.front() == '+')
-        return false;
-    auto r = std::from_chars(text.data(), text.data() + text.size(), *value);
-    return r.ec == std::errc() && r.ptr == text.data() + text.size();
-}
-
-bool parseDouble(std::string_view text, double *value)
-{
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    if (text.empty() || text.front() == '+')
-        return false;
-    auto r = std::from_chars(text.data(), text.data() + text.size(), *value,
-                             std::chars_format::general);
-    return r.ec == std::errc() && r.ptr == text.data() + text.size() && std::isfinite(*value);
-}
 
 std::string_view trimmed(std::string_view text)
 {
@@ -303,21 +285,21 @@ bool ScriptPlayer::assign(PanelControl &control, const ScriptCommand &command)
         return false;
     };
     auto single = [&]() -> const ScriptToken * { return values.size() == 1 ? &values[0] : nullptr; };
-    int32_t number = 0;
+    std::optional<int32_t> number;
     switch (control.kind()) {
     case ControlClass::Number: {
         const ScriptToken *v = single();
-        if (!v || !parseInt(v->text, &number))
+        if (!v || !(number = readInteger(v->text)))
             return wrong("a 32-bit integer");
-        control.setInt(number);
+        control.setInt(*number);
         return true;
     }
     case ControlClass::Float: {
-        double d = 0.0;
         const ScriptToken *v = single();
-        if (!v || !parseDouble(v->text, &d))
+        const std::optional<double> d = v ? readDecimal(v->text) : std::nullopt;
+        if (!d)
             return wrong("a finite decimal number");
-        control.setFloat(d);
+        control.setFloat(*d);
         return true;
     }
     case ControlClass::MiniRgb: {
@@ -335,9 +317,11 @@ bool ScriptPlayer::assign(PanelControl &control, const ScriptCommand &command)
         std::array<int32_t, 3> rgb{};
         if (parts.size() != 3)
             return wrong("a colour (R G B or R,G,B)");
-        for (std::size_t k = 0; k < 3; ++k)
-            if (!parseInt(parts[k], &rgb[k]))
+        for (std::size_t k = 0; k < 3; ++k) {
+            if (!(number = readInteger(parts[k])))
                 return wrong("a colour (R G B or R,G,B)");
+            rgb[k] = *number;
+        }
         control.setTriple(rgb);
         return true;
     }
@@ -352,9 +336,9 @@ bool ScriptPlayer::assign(PanelControl &control, const ScriptCommand &command)
                 control.setInt(state);
                 return true;
             }
-        if (v->quoted || !parseInt(v->text, &number))
+        if (v->quoted || !(number = readInteger(v->text)))
             return wrong("on, off or an integer");
-        control.setInt(number);
+        control.setInt(*number);
         return true;
     }
     case ControlClass::Choice:
@@ -363,9 +347,9 @@ bool ScriptPlayer::assign(PanelControl &control, const ScriptCommand &command)
         if (!v)
             return wrong("an item");
         if (!v->quoted) {
-            if (!parseInt(v->text, &number))
+            if (!(number = readInteger(v->text)))
                 return wrong("an item index or a quoted item text");
-            control.setInt(number); // out of range too: the module must cope
+            control.setInt(*number); // out of range too: the module must cope
             return true;
         }
         auto items = control.items();
@@ -389,11 +373,11 @@ bool ScriptPlayer::assign(PanelControl &control, const ScriptCommand &command)
             return true;
         }
         for (const auto &o : control.objects())
-            if (v->quoted ? o.name == v->text : parseInt(v->text, &number) && o.id == number) {
+            if (v->quoted ? o.name == v->text : readInteger(v->text) == o.id) {
                 control.setInt(o.id);
                 return true;
             }
-        if (!v->quoted && parseInt(v->text, &number) && number == 0) {
+        if (!v->quoted && readInteger(v->text) == 0) {
             control.setInt(0);
             return true;
         }
