@@ -24,9 +24,11 @@ inline std::string shellQuote(const std::string &text)
     return q + "'";
 }
 
-// Runs hud with the arguments in dir, standard input from the bytes.
+// Runs hud with the arguments in dir, standard input from the bytes. A
+// launcher (a command and its options) runs hud, as in "prlimit --fsize=N".
 inline HudRun runHud(const TempDir &dir, const std::vector<std::string> &args,
-                     const std::string &input = "")
+                     const std::string &input = "",
+                     const std::vector<std::string> &launcher = {})
 {
     const std::filesystem::path io = dir.path().parent_path() /
                                      (dir.path().filename().string() + "-io");
@@ -34,8 +36,10 @@ inline HudRun runHud(const TempDir &dir, const std::vector<std::string> &args,
     {
         std::ofstream(io / "in", std::ios::binary) << input;
     }
-    std::string command = "cd " + shellQuote(dir.path().string()) + " && " +
-                          shellQuote(HUD_BINARY);
+    std::string command = "cd " + shellQuote(dir.path().string()) + " && ";
+    for (const std::string &word : launcher)
+        command += shellQuote(word) + " ";
+    command += shellQuote(HUD_BINARY);
     for (const std::string &a : args)
         command += " " + shellQuote(a);
     command += " <" + shellQuote((io / "in").string()) + " >" +

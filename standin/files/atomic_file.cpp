@@ -1,13 +1,22 @@
 #include "standin/files/atomic_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
-#include <fstream>
+#include <mutex>
 #include <random>
-#include <sstream>
-#include <string>
 #include <system_error>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "standin/core/host_error.h"
 
@@ -16,6 +25,30 @@ namespace standin {
 namespace fs = std::filesystem;
 
 namespace {
+
+#ifdef _WIN32
+int openNew(const char *name) { return ::_open(name, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE); }
+int openForReading(const char *name) { return ::_open(name, _O_RDONLY | _O_BINARY); }
+long long writeSome(int fd, const char *p, size_t n) { return ::_write(fd, p, static_cast<unsigned>(n)); }
+long long readSome(int fd, char *p, size_t n) { return ::_read(fd, p, static_cast<unsigned>(n)); }
+int flushToDisk(int fd) { return ::_commit(fd); }
+int closeFile(int fd) { return ::_close(fd); }
+constexpr size_t kNameMax = 255;
+size_t nameLimit(const fs::path &) { return kNameMax; }
+#else
+int openNew(const char *name) { return ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
+// Non-blocking, so that a FIFO opens at once and is then refused.
+int openForReading(const char *name) { return ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
+long long writeSome(int fd, const char *p, size_t n) { return ::write(fd, p, n); }
+long long readSome(int fd, char *p, size_t n) { return ::read(fd, p, n); }
+int flushToDisk(int fd) { return ::fsync(fd); }
+int closeFile(int fd) { return ::close(fd); }
+size_t nameLimit(const fs::path &dir)
+{
+    long limit = ::pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<size_t>(limit) : 255;
+}
+#endif
 
 // Distinct per process (random) and per file (counter), so two runs writing
 // into one directory never share a temporary name.
@@ -26,67 +59,270 @@ std::string uniqueSuffix()
     return std::to_string(run % 1000000007ULL) + "-" + std::to_string(counter++);
 }
 
+// ".NAME.tmp-SUFFIX", NAME cut (at a character boundary) so that the whole
+// fits the directory's name limit.
+std::string temporaryName(const std::string &name, size_t limit)
+{
+    const std::string tail = ".tmp-" + uniqueSuffix();
+    size_t keep = name.size();
+    if (1 + keep + tail.size() > limit) {
+        keep = limit > 1 + tail.size() ? limit - 1 - tail.size() : 0;
+        while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+            --keep;
+    }
+    return "." + name.substr(0, keep) + tail;
+}
+
+// ---- Removal on SIGINT and SIGTERM -------------------------------------------
+//
+// The handler may only use async-signal-safe calls, so the live temporary
+// names sit in fixed slots it can read without a lock.
+
+#ifndef _WIN32
+constexpr int kSlots = 128;
+constexpr size_t kSlotPath = 4096;
+
+struct Slot {
+    std::atomic<int> state{0}; // 0 free, 1 being filled, 2 holds a live name
+    char path[kSlotPath];
+};
+Slot slots[kSlots];
+
+void removeTemporariesAndDie(int signal)
+{
+    for (Slot &slot : slots)
+        if (slot.state.load() == 2)
+            ::unlink(slot.path);
+    // The handler was reset on entry (SA_RESETHAND): the signal now ends
+    // the process as it would have without us.
+    ::raise(signal);
+}
+
+void installHandlers()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int signal : {SIGINT, SIGTERM}) {
+            struct sigaction now {};
+            // A signal the caller ignores stays ignored.
+            if (::sigaction(signal, nullptr, &now) != 0 || now.sa_handler != SIG_DFL)
+                continue;
+            struct sigaction ours {};
+            ours.sa_handler = removeTemporariesAndDie;
+            ours.sa_flags = SA_RESETHAND;
+            sigemptyset(&ours.sa_mask);
+            ::sigaction(signal, &ours, nullptr);
+        }
+    });
+}
+
+int claimSlot(const std::string &path)
+{
+    installHandlers();
+    if (path.size() >= kSlotPath)
+        return -1;
+    for (int i = 0; i < kSlots; ++i) {
+        int expected = 0;
+        if (slots[i].state.compare_exchange_strong(expected, 1)) {
+            std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
+            slots[i].state.store(2);
+            return i;
+        }
+    }
+    return -1; // more files at once than slots: this one is not removed on a signal
+}
+
+void releaseSlot(int slot)
+{
+    if (slot >= 0)
+        slots[slot].state.store(0);
+}
+#else
+int claimSlot(const std::string &) { return -1; }
+void releaseSlot(int) {}
+#endif
+
+// What a link finally points to, followed link by link so that a dangling
+// link still names where its file goes.
+fs::path resolveLinks(fs::path path)
+{
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(path, ec)))
+            return path;
+        fs::path to = fs::read_symlink(path, ec);
+        if (ec)
+            return path;
+        path = to.is_absolute() ? to : path.parent_path() / to;
+    }
+    throw HostError("cannot write " + path.string() + ": too many levels of symbolic links");
+}
+
+std::string describe(fs::file_type type)
+{
+    switch (type) {
+    case fs::file_type::directory: return "a directory";
+    case fs::file_type::fifo: return "a FIFO";
+    case fs::file_type::socket: return "a socket";
+    case fs::file_type::character: return "a character device";
+    case fs::file_type::block: return "a block device";
+    default: return "not a plain file";
+    }
+}
+
 } // namespace
+
+std::optional<std::string> notPlainFile(const fs::path &path)
+{
+    std::error_code ec;
+    fs::file_status status = fs::status(path, ec);
+    if (!fs::exists(status) || fs::is_regular_file(status))
+        return std::nullopt;
+    return describe(status.type());
+}
 
 PendingFile::PendingFile(const fs::path &target) : target_(target)
 {
-    fs::path dir = target.parent_path();
+    try {
+        resolved_ = resolveLinks(target);
+    } catch (const HostError &) {
+        throw HostError("cannot write " + target.string() + ": too many levels of symbolic links");
+    }
+    if (auto kind = notPlainFile(resolved_))
+        fail("it is " + *kind);
+    fs::path dir = resolved_.parent_path();
     if (!dir.empty()) {
         std::error_code ec;
         fs::create_directories(dir, ec);
         if (ec)
-            throw HostError("cannot create directory " + dir.string() + ": " + ec.message());
+            throw HostError("cannot write " + target.string() + ": cannot create directory " +
+                            dir.string() + ": " + ec.message());
     }
-    temporary_ = dir / ("." + target.filename().string() + ".tmp-" + uniqueSuffix());
+    temporary_ = dir / temporaryName(resolved_.filename().string(), nameLimit(dir));
+    fd_ = openNew(temporary_.string().c_str());
+    if (fd_ < 0)
+        fail(std::strerror(errno));
+    slot_ = claimSlot(temporary_.string());
+    std::error_code ec;
+    fs::file_status previous = fs::status(resolved_, ec);
+    if (fs::exists(previous)) {
+        fs::permissions(temporary_, previous.permissions(), ec);
+        if (ec)
+            fail("cannot give it the permissions of the file it replaces: " + ec.message());
+    }
 }
 
 PendingFile::~PendingFile()
 {
+    if (fd_ >= 0)
+        closeFile(fd_);
     if (!committed_) {
         std::error_code ec;
         fs::remove(temporary_, ec);
+    }
+    releaseSlot(slot_);
+}
+
+void PendingFile::fail(const std::string &reason) const
+{
+    throw HostError("cannot write " + target_.string() + ": " + reason);
+}
+
+void PendingFile::write(std::string_view bytes)
+{
+    const char *p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        // Windows' _write takes an unsigned count.
+        long long done = writeSome(fd_, p, std::min<size_t>(left, size_t{1} << 30));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            fail(done < 0 ? std::strerror(errno) : "nothing was written");
+        p += done;
+        left -= static_cast<size_t>(done);
     }
 }
 
 void PendingFile::commit()
 {
+    if (flushToDisk(fd_) != 0)
+        fail(std::strerror(errno));
+    const int fd = fd_;
+    fd_ = -1;
+    if (closeFile(fd) != 0)
+        fail(std::strerror(errno));
     std::error_code ec;
-    fs::rename(temporary_, target_, ec);
+    fs::rename(temporary_, resolved_, ec);
     if (ec)
-        throw HostError("cannot write " + target_.string() + ": " + ec.message());
+        fail(ec.message());
     committed_ = true;
+#ifndef _WIN32
+    // The rename itself reaches the disk with the directory.
+    const fs::path dir = resolved_.parent_path();
+    int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+#endif
 }
 
 void writeFileAtomically(const fs::path &path, std::string_view bytes)
 {
     PendingFile file(path);
-    {
-        std::ofstream out(file.temporary(), std::ios::binary | std::ios::trunc);
-        if (!out)
-            throw HostError("cannot write " + path.string() + ": " + std::strerror(errno));
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out)
-            throw HostError("cannot write " + path.string() + ": " + std::strerror(errno));
-    }
+    file.write(bytes);
     file.commit();
 }
 
-std::string readWholeFile(const fs::path &path, const char *what)
+std::string readWholeFile(const fs::path &path, const char *what, size_t maxBytes)
 {
-    std::error_code ec;
-    if (fs::is_directory(path, ec))
-        throw HostError(std::string("cannot read ") + what + " " + path.string() +
-                        ": it is a directory");
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw HostError(std::string("cannot read ") + what + " " + path.string() + ": " +
-                        std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        throw HostError(std::string("cannot read ") + what + " " + path.string());
-    return std::move(text).str();
+    const std::string name = std::string(what) + " " + path.string();
+    auto fail = [&](const std::string &reason) -> HostError {
+        return HostError("cannot read " + name + ": " + reason);
+    };
+    if (auto kind = notPlainFile(path))
+        throw fail("it is " + *kind);
+    const int fd = openForReading(path.string().c_str());
+    if (fd < 0)
+        throw fail(std::strerror(errno));
+    struct CloseOnExit {
+        int fd;
+        ~CloseOnExit() { closeFile(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        throw fail(std::strerror(errno));
+    if (!S_ISREG(info.st_mode)) // replaced between the look and the open
+        throw fail("it is not a plain file");
+    const auto tooBig = [&] {
+        return fail("it is more than " + std::to_string(maxBytes) + " bytes, the most a " + what +
+                    " can be");
+    };
+    if (static_cast<unsigned long long>(info.st_size) > maxBytes)
+        throw tooBig();
+    std::string bytes(static_cast<size_t>(info.st_size), '\0');
+    size_t got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            // The file may have grown since fstat: read on to its end.
+            if (bytes.size() > maxBytes)
+                throw tooBig();
+            bytes.resize(std::min(maxBytes + 1, std::max<size_t>(bytes.size() * 2, 4096)));
+        }
+        long long n = readSome(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw fail(std::strerror(errno));
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    if (got > maxBytes)
+        throw tooBig();
+    bytes.resize(got);
+    return bytes;
 }
 
 } // namespace standin

@@ -1,25 +1,49 @@
 #include "standin/images/image_frames.h"
 
+#include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
-#include "standin/files/atomic_file.h"
 #include "standin/core/host_error.h"
+#include "standin/files/atomic_file.h"
+#include "standin/images/library_chatter.h"
 
 namespace standin {
 
 namespace {
 
+// The library's error text as one line: its lines joined, repeats dropped.
+std::string oneLine(const std::string &text, const std::string &fallback)
+{
+    std::vector<std::string> lines;
+    size_t from = 0;
+    while (from <= text.size()) {
+        size_t end = std::min(text.find('\n', from), text.size());
+        std::string line = text.substr(from, end - from);
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        if (!line.empty() && std::find(lines.begin(), lines.end(), line) == lines.end())
+            lines.push_back(line);
+        from = end + 1;
+    }
+    std::string joined;
+    for (const std::string &line : lines)
+        joined += (joined.empty() ? "" : "; ") + line;
+    return joined.empty() ? fallback : joined;
+}
+
 std::string oiioError(const std::string &fallback)
 {
-    std::string e = OIIO::geterror();
-    while (!e.empty() && (e.back() == '\n' || e.back() == ' '))
-        e.pop_back();
-    return e.empty() ? fallback : e;
+    return oneLine(OIIO::geterror(), fallback);
 }
 
 std::string sizeText(int64_t w, int64_t h)
@@ -34,6 +58,7 @@ std::unique_ptr<OIIO::ImageInput> openInput(const std::string &path)
         throw HostError("cannot read image " + path + ": no such file");
     OIIO::ImageSpec config;
     config.attribute("oiio:UnassociatedAlpha", 1);
+    QuietLibrary quiet;
     auto in = OIIO::ImageInput::open(path, &config);
     if (!in)
         throw HostError("cannot read image " + path + ": " + oiioError("unknown format"));
@@ -78,6 +103,7 @@ Frame readImage(const std::string &path)
     const bool isFloat = base == OIIO::TypeDesc::HALF || base == OIIO::TypeDesc::FLOAT ||
                          base == OIIO::TypeDesc::DOUBLE;
     bool ok;
+    QuietLibrary quiet;
     if (isFloat) {
         std::vector<float> floats(values);
         ok = in->read_image(0, 0, 0, channels, OIIO::TypeDesc::FLOAT, floats.data());
@@ -86,7 +112,8 @@ Frame readImage(const std::string &path)
         ok = in->read_image(0, 0, 0, channels, OIIO::TypeDesc::UINT8, bytes.data());
     }
     if (!ok)
-        throw HostError("cannot read image " + path + ": " + oiioError(in->geterror()));
+        throw HostError("cannot read image " + path + ": " +
+                        oneLine(in->geterror(), oiioError("the read failed")));
     in->close();
 
     int alpha = layout.alpha_channel;
@@ -107,14 +134,62 @@ Frame readImage(const std::string &path)
 
 bool canWriteImage(const std::string &path)
 {
+    QuietLibrary quiet;
     auto out = OIIO::ImageOutput::create(path);
     if (!out)
         OIIO::geterror(); // consumed: the caller reports its own message
     return out != nullptr;
 }
 
-void writeImage(const std::string &path, const Frame &frame)
+namespace {
+
+// For the few writers that take no I/O proxy: they write to an anonymous
+// in-memory file by its /proc name, and its bytes are read back.
+class MemoryFile {
+public:
+    explicit MemoryFile(const std::string &target)
+        : target_(target), fd_(::memfd_create("hud-image", MFD_CLOEXEC))
+    {
+        if (fd_ < 0)
+            throw HostError("cannot write image " + target + ": " + std::strerror(errno));
+    }
+    ~MemoryFile() { ::close(fd_); }
+    MemoryFile(const MemoryFile &) = delete;
+    MemoryFile &operator=(const MemoryFile &) = delete;
+
+    std::string name() const { return "/proc/self/fd/" + std::to_string(fd_); }
+    std::vector<unsigned char> bytes() const
+    {
+        std::vector<unsigned char> data;
+        const off_t size = ::lseek(fd_, 0, SEEK_END);
+        if (size >= 0) {
+            data.resize(static_cast<size_t>(size));
+            size_t got = 0;
+            while (got < data.size()) {
+                ssize_t n = ::pread(fd_, data.data() + got, data.size() - got,
+                                    static_cast<off_t>(got));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                got += static_cast<size_t>(n);
+            }
+            if (got == data.size())
+                return data;
+        }
+        throw HostError("cannot write image " + target_ + ": " + std::strerror(errno));
+    }
+
+private:
+    std::string target_;
+    int fd_;
+};
+
+} // namespace
+
+std::vector<unsigned char> encodeImage(const std::string &path, const Frame &frame)
 {
+    QuietLibrary quiet;
     auto out = OIIO::ImageOutput::create(path);
     if (!out)
         throw HostError("cannot write image " + path + ": " +
@@ -134,14 +209,35 @@ void writeImage(const std::string &path, const Frame &frame)
         rgba.resize(count * 3);
     }
 
-    PendingFile file(path);
-    if (!out->open(file.temporary().string(), layout))
-        throw HostError("cannot write image " + path + ": " + oiioError(out->geterror()));
+    const auto failed = [&] {
+        return HostError("cannot write image " + path + ": " +
+                         oneLine(out->geterror(), oiioError("the encoder failed")));
+    };
+    std::vector<unsigned char> encoded;
+    OIIO::Filesystem::IOVecOutput memory(encoded);
+    std::optional<MemoryFile> file;
+    std::string name = path;
+    if (out->supports("ioproxy")) {
+        if (!out->set_ioproxy(&memory))
+            throw failed();
+    } else {
+        file.emplace(path);
+        name = file->name();
+    }
+    if (!out->open(name, layout))
+        throw failed();
     bool ok = out->write_image(OIIO::TypeDesc::UINT8, rgba.data());
     ok = out->close() && ok;
     if (!ok)
-        throw HostError("cannot write image " + path + ": " + oiioError(out->geterror()));
-    file.commit();
+        throw failed();
+    return file ? file->bytes() : encoded;
+}
+
+void writeImage(const std::string &path, const Frame &frame)
+{
+    const std::vector<unsigned char> bytes = encodeImage(path, frame);
+    writeFileAtomically(path, std::string_view(reinterpret_cast<const char *>(bytes.data()),
+                                               bytes.size()));
 }
 
 ImageFrameSource::ImageFrameSource(FramePattern pattern, ImageSize expected)

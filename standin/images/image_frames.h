@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "standin/core/frame.h"
 #include "standin/files/frame_pattern.h"
@@ -24,8 +25,12 @@ Frame readImage(const std::string &path);
 
 // Whether some format writes files of this name (by its extension).
 bool canWriteImage(const std::string &path);
-// Written whole under a temporary name, then renamed over path. Formats
-// without alpha (JPEG) get the colour alone.
+// The file's bytes in the format of the name's extension, encoded in
+// memory. Formats without alpha (JPEG) get the colour alone. HostError with
+// the image library's reason.
+std::vector<unsigned char> encodeImage(const std::string &path, const Frame &frame);
+// Encoded, then written whole under a temporary name and renamed over path
+// (see PendingFile).
 void writeImage(const std::string &path, const Frame &frame);
 
 // Input frames from a pattern: one file per frame, or one still for all.

@@ -102,8 +102,10 @@ void FileStage::commit()
         if (!fs::is_regular_file(entry.staged, error))
             continue; // never written, or never openable
         std::string bytes = readWholeFile(entry.staged, "staged file");
+        // By the name as typed (the current folder has not changed), so
+        // that a message names the file the user named.
         if (!entry.original || *entry.original != bytes)
-            writeFileAtomically(entry.target, bytes);
+            writeFileAtomically(name, bytes);
     }
 }
 
