@@ -21,7 +21,10 @@ void hudBaseSize(int32_t baseSize, int32_t *width, int32_t *height)
 
 static void reportPlaneFailure(void)
 {
-    hudMessages->error("Cannot initialise plugin buffers.", "Cannot proceed with plugin.");
+    // A failed interface activation may have stored a null service since the
+    // filter activation; the frame is then left alone without a message.
+    if (hudMessages)
+        hudMessages->error("Cannot initialise plugin buffers.", "Cannot proceed with plugin.");
 }
 
 static void releasePlanes(void)

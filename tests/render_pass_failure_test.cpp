@@ -1,5 +1,6 @@
 // The plane-failure path of the render pass, driven through the allocation
-// seam: each of the three planes fails in turn.
+// seam (each of the three planes fails in turn) and, through the loaded
+// module, by a frame beyond the supported size.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -11,6 +12,8 @@
 #include "render/render_pass.h"
 #include "shell/hud_settings.h"
 #include "shell/module_state.h"
+#include "standin/core/standin.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -97,5 +100,37 @@ TEST_F(PlaneFailure, OversizedFramesFailLikeAnAllocation)
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(allocations, 0);
         EXPECT_EQ(pixelWrites, 0);
+    }
+}
+
+// The interface activation stores "Info Messages" again, null when the host
+// lacks it then; a later plane failure must still return cleanly.
+TEST_F(PlaneFailure, ThroughTheModuleAfterAnInterfaceActivationWithoutMessages)
+{
+    struct Row {
+        bool withdrawMessages;
+        std::vector<standin::HostMessage> shown;
+    } rows[] = {
+        {false, {{"Cannot initialise plugin buffers.", "Cannot proceed with plugin."}}},
+        {true, {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.withdrawMessages ? "withdrawn" : "kept");
+        SetUp();
+        standin::Host host(testsupport::quietHost());
+        standin::FilterInstance instance(host);
+        testsupport::settingsOf(instance).blinkerOn[0] = 1;
+        if (row.withdrawMessages)
+            host.provide(standin::kInfoMessages, nullptr);
+        // The core host offers no panel services: the interface stops either way.
+        EXPECT_EQ(host.activate(standin::kInterfaceClass, 2, instance.raw()), 2);
+        host.clearMessages();
+
+        FrameAccess access = {65536, 1, 0, 0.0, readLine, setRgb, setAlpha};
+        host.filter().process(instance.raw(), &access);
+
+        EXPECT_EQ(host.errors(), row.shown);
+        EXPECT_EQ(pixelWrites, 0);
+        EXPECT_EQ(testsupport::settingsOf(instance).blinkPhase[0], -1);
     }
 }
