@@ -71,6 +71,7 @@ static_assert(offsetof(FilterHandler, description) == HUD_ABI(28, 56), "FilterHa
 
 // --- lw_panels.h -------------------------------------------------------------
 static_assert(sizeof(ControlValue) == 40, "ControlValue is 40 bytes whatever the kind");
+static_assert(offsetof(ControlValue, type) == 0, "the type code leads every value");
 static_assert(offsetof(ControlIntValue, value) == HUD_ABI(4, 8), "ControlIntValue.value");
 static_assert(sizeof(ControlIntValue::value) == HUD_ABI_PTR, "integer values are pointer wide");
 static_assert(offsetof(ControlFloatValue, value) == 8, "ControlFloatValue.value (8-aligned on both)");

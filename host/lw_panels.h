@@ -4,12 +4,12 @@
  *
  * A panel is an opaque host handle. A control is a record whose first slots
  * are the operations below; the host keeps its own data behind them, so the
- * module only ever passes the control back.
+ * module only ever passes the control back. lw_abi_check.h pins the sizes
+ * and offsets the two sides rely on.
  */
 #ifndef HOST_LW_PANELS_H
 #define HOST_LW_PANELS_H
 
-#include <stddef.h>
 #include <stdint.h>
 
 #include "host/lw_plugin.h"
@@ -121,32 +121,5 @@ typedef struct PanelServices {
 #ifdef __cplusplus
 }
 #endif
-
-/* Both sides rely on these layouts. On the renderer's 32-bit build every
- * value sits at its documented offset; on 64-bit hosts the pointer-wide
- * integer and the string pointer move to 8 for alignment. */
-#ifdef __cplusplus
-#define HUD_PANELS_ASSERT static_assert
-#else
-#define HUD_PANELS_ASSERT _Static_assert
-#endif
-HUD_PANELS_ASSERT(sizeof(ControlValue) == 40, "a ControlValue is 40 bytes");
-HUD_PANELS_ASSERT(offsetof(ControlValue, type) == 0, "the type code leads every value");
-HUD_PANELS_ASSERT(offsetof(ControlTripleValue, value) == 4, "triple at 4, 8, 12");
-HUD_PANELS_ASSERT(offsetof(ControlFloatValue, value) == 8, "double at 8");
-#if UINTPTR_MAX == 0xFFFFFFFFu
-HUD_PANELS_ASSERT(offsetof(ControlIntValue, value) == 4, "integer at 4");
-HUD_PANELS_ASSERT(offsetof(ControlStringValue, buffer) == 4, "string buffer at 4");
-HUD_PANELS_ASSERT(offsetof(ControlStringValue, bufferSize) == 8, "string size at 8");
-HUD_PANELS_ASSERT(offsetof(ControlDesc, u) == 4, "description fields from 4");
-HUD_PANELS_ASSERT(sizeof(Control) == 12 && sizeof(PanelServices) == 40, "slots of 4 bytes");
-#else
-HUD_PANELS_ASSERT(offsetof(ControlIntValue, value) == 8, "integer at 8");
-HUD_PANELS_ASSERT(offsetof(ControlStringValue, buffer) == 8, "string buffer at 8");
-HUD_PANELS_ASSERT(offsetof(ControlStringValue, bufferSize) == 16, "string size at 16");
-HUD_PANELS_ASSERT(offsetof(ControlDesc, u) == 8, "description fields from 8");
-HUD_PANELS_ASSERT(sizeof(Control) == 24 && sizeof(PanelServices) == 80, "slots of 8 bytes");
-#endif
-#undef HUD_PANELS_ASSERT
 
 #endif
