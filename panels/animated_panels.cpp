@@ -1,5 +1,5 @@
 /* The four live item families, each edited in one sub-panel: a table of
- * controls bound to their settings, and a row layout of its own.
+ * controls bound to their settings, and a row of the layout table.
  *
  * Every layout takes the row height h and the first row's y from the
  * panel's first control as the host placed it; a row's controls all get
@@ -7,6 +7,7 @@
  * one's x plus its width. */
 #include "panels/control_records.h"
 #include "panels/main_panel.h"
+#include "render/scale.h"
 
 enum { ANIMATED_MAX_CONTROLS = 30 };
 
@@ -18,93 +19,71 @@ struct AnimatedPanel {
     int count;
 };
 
-/* Places controls[first, first + count) side by side from x on row y and
- * returns the x after the last. */
-static int32_t placeFrom(Control **controls, int first, int count, int32_t x, int32_t y)
+/* Places controls[first, first + count) side by side from x on row y. */
+static void placeFrom(Control **controls, int first, int count, int32_t x, int32_t y)
 {
     for (int k = first; k < first + count; ++k) {
         hudSetInt(controls[k], TAG_X, x);
         hudSetInt(controls[k], TAG_Y, y);
         x = hudAddWrap(x, hudGetInt(controls[k], TAG_WIDTH));
     }
-    return x;
 }
 
-/* Keeps the control at the x the host gave it, moves it to row y, and
- * returns its right edge. */
-static int32_t placeKept(Control *control, int32_t y)
-{
-    int32_t x = hudGetInt(control, TAG_X);
-    return placeFrom(&control, 0, 1, x, y);
-}
+/* One row of a group: `count` controls from `first`, side by side from the
+ * x that control `xFrom` reports at that moment (the row's own first control
+ * keeps the x the host gave it), or from x = 0 when xFrom is -1. */
+struct LayoutRow {
+    int first, count, xFrom;
+};
 
-static int32_t layOutBlinkers(Control **c)
+enum { LAYOUT_MAX_ROWS = 8 };
+
+/* A panel's rows: its controls fall into `groups` groups of `groupControls`
+ * (one per blinker or meter), each laid out by the same rows, every row h
+ * below the one before. The panel is trunc(heightInRows * h) high, h of the
+ * first control. */
+struct PanelLayout {
+    int groups, groupControls;
+    bool heightPerGroup; // each group's first control sets the step into and through it
+    double heightInRows;
+    LayoutRow rows[LAYOUT_MAX_ROWS];
+};
+
+static const PanelLayout blinkersLayout = {
+    HUD_ITEMS, BLINKER_CONTROLS, false, 10.5, {{0, 5, 0}, {5, 1, 1}}};
+static const PanelLayout metersLayout = {
+    HUD_METERS, METER_CONTROLS, true, 12.0, {{0, 6, 0}, {6, 1, -1}, {7, 3, -1}}};
+static const PanelLayout radarLayout = {
+    1, RADAR_CONTROLS, false, 11.0,
+    {{0, 6, 0}, {6, 1, -1}, {7, 2, -1}, {9, 2, -1}, {11, 2, -1}, {13, 2, -1}, {15, 2, -1},
+     {17, 1, -1}}};
+static const PanelLayout coordsLayout = {
+    1, COORD_CONTROLS, false, 9.0, {{0, 2, 0}, {2, 1, -1}, {3, 1, -1}, {4, 3, -1}, {7, 3, -1},
+                                    {10, 3, -1}}};
+
+/* Lays the controls out and returns the panel height. */
+static int32_t layOut(const PanelLayout *layout, Control **c)
 {
-    int32_t h = hudGetInt(c[0], TAG_HEIGHT);
+    const int32_t firstH = hudGetInt(c[0], TAG_HEIGHT);
+    int32_t h = firstH;
     int32_t y = hudGetInt(c[0], TAG_Y);
-    for (int i = 0; i < HUD_ITEMS; ++i, y = hudAddWrap(y, h)) {
-        Control **row = c + i * BLINKER_CONTROLS;
-        placeFrom(row, 1, 4, placeKept(row[0], y), y);
-        y = hudAddWrap(y, h);
-        // under the blinker's "X :", wherever the host let it land
-        placeFrom(row, 5, 1, hudGetInt(row[1], TAG_X), y);
+    bool firstRow = true;
+    for (int g = 0; g < layout->groups; ++g) {
+        Control **group = c + g * layout->groupControls;
+        if (layout->heightPerGroup)
+            h = hudGetInt(group[0], TAG_HEIGHT);
+        for (const LayoutRow &row : layout->rows) {
+            if (row.count == 0)
+                break;
+            if (!firstRow)
+                y = hudAddWrap(y, h);
+            firstRow = false;
+            int32_t x = row.xFrom < 0 ? 0 : hudGetInt(group[row.xFrom], TAG_X);
+            placeFrom(group, row.first, row.count, x, y);
+        }
     }
-    return hudTruncate(10.5 * h);
+    return hudTruncToInt(layout->heightInRows * firstH);
 }
-
-static int32_t layOutMeters(Control **c)
-{
-    int32_t firstH = hudGetInt(c[0], TAG_HEIGHT);
-    int32_t y = hudGetInt(c[0], TAG_Y);
-    for (int m = 0; m < HUD_METERS; ++m) {
-        Control **row = c + m * METER_CONTROLS;
-        int32_t h = hudGetInt(row[0], TAG_HEIGHT); // each meter's switch sets its own step
-        if (m > 0)
-            y = hudAddWrap(y, h);
-        placeFrom(row, 1, 5, placeKept(row[0], y), y);
-        y = hudAddWrap(y, h);
-        placeFrom(row, 6, 1, 0, y);
-        y = hudAddWrap(y, h);
-        placeFrom(row, 7, 3, 0, y);
-    }
-    return hudTruncate(12.0 * firstH);
-}
-
-static int32_t layOutRadar(Control **c)
-{
-    int32_t h = hudGetInt(c[0], TAG_HEIGHT);
-    int32_t y = hudGetInt(c[0], TAG_Y);
-    placeFrom(c, 1, 5, placeKept(c[0], y), y);
-    y = hudAddWrap(y, h);
-    placeFrom(c, 6, 1, 0, y);
-    y = hudAddWrap(y, h);
-    placeFrom(c, 7, 2, 0, y);
-    for (int pair = 0; pair < HUD_SCANS / 2; ++pair) {
-        y = hudAddWrap(y, h);
-        placeFrom(c, 9 + 2 * pair, 2, 0, y);
-    }
-    y = hudAddWrap(y, h);
-    placeFrom(c, 17, 1, 0, y);
-    return hudTruncate(11.0 * h);
-}
-
-static int32_t layOutCoords(Control **c)
-{
-    int32_t h = hudGetInt(c[0], TAG_HEIGHT);
-    int32_t y = hudGetInt(c[0], TAG_Y);
-    placeFrom(c, 1, 1, placeKept(c[0], y), y);
-    y = hudAddWrap(y, h);
-    placeFrom(c, 2, 1, 0, y);
-    y = hudAddWrap(y, h);
-    placeFrom(c, 3, 1, 0, y);
-    for (int n = 0; n < HUD_COORDS; ++n) {
-        y = hudAddWrap(y, h);
-        placeFrom(c, 4 + 3 * n, 3, 0, y);
-    }
-    return hudTruncate(9.0 * h);
-}
-
-typedef int32_t LayOutFunc(Control **controls);
 
 static const char *const toggleLabels[] = {"Blinker 1", "Blinker 2", "Blinker 3", "Blinker 4",
                                            "Meter 1",   "Meter 2",   "Meter 3"};
@@ -127,7 +106,7 @@ struct ChoiceLists {
 
 /* The panel table of family `choice`, bound to s; its layout, or null for
  * a choice outside 0 to 3. */
-static LayOutFunc *bindPanel(int32_t choice, HudSettings *s, ChoiceLists *lists, AnimatedPanel *p)
+static const PanelLayout *bindPanel(int32_t choice, HudSettings *s, ChoiceLists *lists, AnimatedPanel *p)
 {
     p->count = 0;
     switch (choice) {
@@ -141,7 +120,7 @@ static LayOutFunc *bindPanel(int32_t choice, HudSettings *s, ChoiceLists *lists,
             add(p, HUD_CTL_NUM, "Blink Rate :", &s->blinker[i].rate);
             add(p, HUD_CTL_RGB, "RGB :", &s->blinkerRgb[i]);
         }
-        return layOutBlinkers;
+        return &blinkersLayout;
     case 1:
         p->title = "H.U.D Meters";
         for (int m = 0; m < HUD_METERS; ++m) {
@@ -156,7 +135,7 @@ static LayOutFunc *bindPanel(int32_t choice, HudSettings *s, ChoiceLists *lists,
             add(p, HUD_CTL_CHOICE, "Axis :", &s->meterAxis[m], lists->axis);
             add(p, HUD_CTL_FLOAT, "Divide by :", &s->meterDivide[m]);
         }
-        return layOutMeters;
+        return &metersLayout;
     case 2:
         p->title = "H.U.D Radar";
         add(p, HUD_CTL_BOOL, "Activate Radar", &s->radarOn);
@@ -171,7 +150,7 @@ static LayOutFunc *bindPanel(int32_t choice, HudSettings *s, ChoiceLists *lists,
         for (int k = 0; k < HUD_SCANS; ++k)
             add(p, HUD_CTL_ITEM, scanLabels[k], &s->radarScan[k]);
         add(p, HUD_CTL_NUM, "Scan Dot Size:", &s->radarDot);
-        return layOutRadar;
+        return &radarLayout;
     case 3:
         p->title = "H.U.D Coordinate display";
         add(p, HUD_CTL_ITEM, "Control Obj :", &s->coordItem);
@@ -183,7 +162,7 @@ static LayOutFunc *bindPanel(int32_t choice, HudSettings *s, ChoiceLists *lists,
             add(p, HUD_CTL_NUM, "X :", &s->coordX[n]);
             add(p, HUD_CTL_NUM, "Y :", &s->coordY[n]);
         }
-        return layOutCoords;
+        return &coordsLayout;
     default:
         return nullptr;
     }
@@ -195,8 +174,9 @@ int32_t hudAnimatedItemsEvent(Control *control, void *data)
     PanelServices *services = context->services;
     ChoiceLists lists; // the host may keep these until the sub-panel is destroyed
     AnimatedPanel table;
-    LayOutFunc *layOut = bindPanel(hudGetInt(control, TAG_VALUE), context->settings, &lists, &table);
-    if (layOut) {
+    const PanelLayout *layout =
+        bindPanel(hudGetInt(control, TAG_VALUE), context->settings, &lists, &table);
+    if (layout) {
         Panel *panel = services->create(table.title, nullptr);
         hudAddFields(services, panel, table.fields, table.count);
 
@@ -207,7 +187,7 @@ int32_t hudAnimatedItemsEvent(Control *control, void *data)
             controls[found++] = c;
         int32_t height = 0;
         if (found == table.count) // a host that refused an add gets no layout
-            height = layOut(controls);
+            height = layOut(layout, controls);
         hudPushFields(services, panel, table.fields, table.count, nullptr);
         services->set(panel, PANEL_HEIGHT, &height);
         if (services->open(panel, PANEL_OPEN_MODAL))

@@ -4,11 +4,11 @@
 
 #include "shell/module_state.h"
 
-ControlDesc hudDesc;
-ControlValue hudIntValue = {VALUE_INTEGER};
-ControlValue hudFloatValue = {VALUE_FLOAT};
-ControlValue hudTripleValue = {VALUE_INT_TRIPLE};
-ControlValue hudStringValue = {VALUE_STRING};
+static ControlDesc hudDesc;
+static ControlValue hudIntValue = {VALUE_INTEGER};
+static ControlValue hudFloatValue = {VALUE_FLOAT};
+static ControlValue hudTripleValue = {VALUE_INT_TRIPLE};
+static ControlValue hudStringValue = {VALUE_STRING};
 
 static const char *const hudClassNames[] = {
     "FileButtonControl", "NumControl",        "FloatControl",  "MiniRGBControl",
@@ -151,15 +151,6 @@ void hudGetString(Control *control, char *buffer, int32_t size)
     hudStringValue.string.bufferSize = size;
     control->get(control, TAG_VALUE, &hudStringValue);
     buffer[size - 1] = '\0';
-}
-
-int32_t hudTruncate(double value)
-{
-    if (!(value > -2147483649.0)) // NaN lands here too
-        return value != value ? 0 : INT32_MIN;
-    if (value >= 2147483648.0)
-        return INT32_MAX;
-    return static_cast<int32_t>(value);
 }
 
 int32_t hudAddWrap(int32_t a, int32_t b)

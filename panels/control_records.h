@@ -1,11 +1,11 @@
-/* The module-wide control description and value records, and the small
- * moves every panel makes through them.
+/* The small moves every panel makes through the control description and
+ * value records.
  *
- * One ControlDesc, refilled before every add (the host copies what it needs
- * during the add), and one ControlValue of each kind with its type code
- * preset. Being module-wide they are not re-entrant: every panel call runs
- * on the host's thread, and a nested handler refills a record before each
- * use, so no caller may keep a value in them across a call into the host.
+ * Behind them is one module-wide ControlDesc, refilled before every add
+ * (the host copies what it needs during the add), and one ControlValue of
+ * each kind. Being module-wide they are not re-entrant: every panel call
+ * runs on the host's thread, and each function here refills its record
+ * before use, so a nested handler cannot disturb a caller.
  */
 #ifndef PANELS_CONTROL_RECORDS_H
 #define PANELS_CONTROL_RECORDS_H
@@ -14,12 +14,6 @@
 
 #include "host/lw_panels.h"
 #include "shell/hud_settings.h"
-
-extern ControlDesc hudDesc;
-extern ControlValue hudIntValue;    /* VALUE_INTEGER */
-extern ControlValue hudFloatValue;  /* VALUE_FLOAT */
-extern ControlValue hudTripleValue; /* VALUE_INT_TRIPLE */
-extern ControlValue hudStringValue; /* VALUE_STRING */
 
 /* The control classes the panels use; each fixes the class name, the
  * description code and the value record. */
@@ -46,8 +40,8 @@ struct HudField {
     ControlEventFunc *handler;
 };
 
-/* Fills hudDesc for the kind and adds the control; the result is not
- * tested (the host's reaction to a failed add is its own). */
+/* Fills the description record for the kind and adds the control; the
+ * result is not tested (the host's reaction to a failed add is its own). */
 Control *hudAddControl(PanelServices *services, Panel *panel, HudControlKind kind,
                        const char *label, const char **items);
 
@@ -76,10 +70,6 @@ void hudSetFloat(Control *control, double value);
 /* Zero-fills buffer, lets the host write at most size bytes, and makes sure
  * the last byte stays zero whatever the host did. */
 void hudGetString(Control *control, char *buffer, int32_t size);
-
-/* value truncated toward zero, saturated to the 32-bit range (a host can
- * report any height; the conversion must stay defined). */
-int32_t hudTruncate(double value);
 
 /* a + b with 32-bit wrap-around instead of overflow. */
 int32_t hudAddWrap(int32_t a, int32_t b);

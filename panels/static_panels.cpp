@@ -5,6 +5,7 @@
 
 #include "panels/control_records.h"
 #include "panels/main_panel.h"
+#include "render/scale.h"
 
 enum { STATIC_FAMILIES = 5, STATIC_MAX_FIELDS = 5 };
 enum { STATIC_MAX_CONTROLS = 1 + HUD_ITEMS * (1 + STATIC_MAX_FIELDS) };
@@ -103,7 +104,7 @@ static int32_t layOutFamily(PanelServices *services, Panel *panel, const HudFiel
             nextX = hudAddWrap(nextX, hudGetInt(c, TAG_WIDTH));
         }
     }
-    return hudTruncate(rowStep * 7.5);
+    return hudTruncToInt(rowStep * 7.5);
 }
 
 int32_t hudStaticItemsEvent(Control *control, void *data)
