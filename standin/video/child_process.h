@@ -1,0 +1,58 @@
+// A program run as a child process from an argument vector (no shell, so
+// no name or value is ever parsed as shell syntax), with an optional pipe
+// to its standard input or from its standard output. What it prints on
+// standard error (and standard output, when that is not the pipe) is kept
+// in memory, for the message when it fails. POSIX only.
+#ifndef STANDIN_VIDEO_CHILD_PROCESS_H
+#define STANDIN_VIDEO_CHILD_PROCESS_H
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace standin {
+
+class ChildProcess {
+public:
+    enum class Pipe { none, toStdin, fromStdout };
+
+    // Starts argv[0], looked up on PATH. Without a pipe to it, the child's
+    // standard input is empty. HostError when it cannot be started.
+    ChildProcess(std::vector<std::string> argv, Pipe pipe);
+    // Kills a child still running and waits for it.
+    ~ChildProcess();
+    ChildProcess(const ChildProcess &) = delete;
+    ChildProcess &operator=(const ChildProcess &) = delete;
+
+    // Writes all the bytes to the child's standard input; false when the
+    // child has stopped reading (it exited), never SIGPIPE.
+    bool write(std::span<const std::byte> bytes);
+    // Fills the bytes from the child's standard output; the count read,
+    // less than asked only at its end.
+    size_t read(std::span<std::byte> bytes);
+    // Closes our end of the pipe (end of input for the child).
+    void closePipe();
+
+    // Closes the pipe, waits for the child to exit and returns its exit
+    // status (128 + N after signal N).
+    int wait();
+    // Stops the child at once and waits for it.
+    void kill();
+
+    // What the child printed (standard error, and standard output when it
+    // is not the pipe), so far.
+    std::string output() const;
+
+private:
+    pid_t pid_ = -1;
+    int pipe_ = -1;   // our end
+    int output_ = -1; // in-memory file the child prints into
+    int status_ = -1;
+};
+
+} // namespace standin
+
+#endif

@@ -1,0 +1,89 @@
+// Short clips made by ffmpeg in a test's own folder, and what ffprobe says
+// about a video written by the host.
+#ifndef TESTS_VIDEO_SUPPORT_H
+#define TESTS_VIDEO_SUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "standin/video/child_process.h"
+
+// Runs a program to its end: its exit status and what it printed on
+// standard output.
+inline std::pair<int, std::string> runProgram(std::vector<std::string> argv)
+{
+    standin::ChildProcess child(std::move(argv), standin::ChildProcess::Pipe::fromStdout);
+    std::string out;
+    std::array<std::byte, 8192> chunk;
+    for (size_t n; (n = child.read(chunk)) > 0;)
+        out.append(reinterpret_cast<const char *>(chunk.data()), n);
+    return {child.wait(), out};
+}
+
+// testsrc2 (frames that differ from one another) of the size, rate and
+// length, with a sine tone as a second stream when audio is given (its
+// codec), into path with the codec arguments given.
+inline void makeClip(const std::filesystem::path &path, const std::string &size, int rate,
+                     int frames, const std::vector<std::string> &codec,
+                     const std::string &audio = "")
+{
+    std::vector<std::string> argv = {
+        "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+        "testsrc2=size=" + size + ":rate=" + std::to_string(rate)};
+    if (!audio.empty())
+        argv.insert(argv.end(), {"-f", "lavfi", "-i", "sine=frequency=440", "-c:a", audio});
+    argv.insert(argv.end(), {"-frames:v", std::to_string(frames)});
+    if (!audio.empty())
+        argv.insert(argv.end(), {"-t", std::to_string(static_cast<double>(frames) / rate)});
+    argv.insert(argv.end(), codec.begin(), codec.end());
+    argv.push_back("file:" + path.string());
+    const auto [status, out] = runProgram(argv);
+    ASSERT_EQ(status, 0) << "ffmpeg could not make " << path;
+}
+
+struct Probed {
+    std::string codec, pixelFormat, profile, alphaMode;
+    int width = 0, height = 0;
+    long frames = -1;
+    std::string audioCodec; // "" without an audio stream
+    double duration = 0;
+};
+
+// Counts the frames by decoding them all.
+inline Probed probeOutput(const std::filesystem::path &path)
+{
+    const auto [status, out] = runProgram(
+        {"ffprobe", "-v", "error", "-count_frames", "-of", "json", "-show_entries",
+         "format=duration:stream=codec_type,codec_name,pix_fmt,profile,width,height,"
+         "nb_read_frames:stream_tags=alpha_mode",
+         "file:" + path.string()});
+    Probed p;
+    EXPECT_EQ(status, 0) << "ffprobe cannot read " << path;
+    if (status != 0)
+        return p;
+    const nlohmann::json doc = nlohmann::json::parse(out);
+    p.duration = std::stod(doc["format"].value("duration", "0"));
+    for (const auto &s : doc["streams"]) {
+        if (s["codec_type"] == "audio" && p.audioCodec.empty())
+            p.audioCodec = s["codec_name"];
+        if (s["codec_type"] != "video" || !p.codec.empty())
+            continue;
+        p.codec = s.value("codec_name", "");
+        p.pixelFormat = s.value("pix_fmt", "");
+        p.profile = s.value("profile", "");
+        p.width = s.value("width", 0);
+        p.height = s.value("height", 0);
+        p.frames = std::stol(s.value("nb_read_frames", "-1"));
+        if (s.contains("tags"))
+            p.alphaMode = s["tags"].value("alpha_mode", "");
+    }
+    return p;
+}
+
+#endif
