@@ -2,7 +2,7 @@
 # Fails on an #include that goes against the direction of use between the
 # folders: each folder may include the folders listed for it and no others.
 #
-#   core  <-  files  <-  images, panels, demo, video  <-  pipeline, studio  <-  console, cli
+#   core  <-  files  <-  images, panels, demo, video, reference  <-  pipeline, studio  <-  console, cli
 #
 # The module's folders may include one another as they do now, but never the
 # stand-in host. A folder missing from the table is an error too, so a new
@@ -25,11 +25,12 @@ declare -A allowed=(
   [standin/images]="host standin/core standin/files standin/images"
   [standin/panels]="host standin/core standin/files standin/panels"
   [standin/demo]="$module standin/core standin/demo"
+  [standin/reference]="$module standin/reference"
   [standin/video]="host standin/core standin/files standin/video"
   [standin/pipeline]="host standin/core standin/files standin/images standin/video standin/demo standin/pipeline"
   [standin/studio]="$module standin/core standin/files standin/images standin/panels standin/demo standin/studio"
   [standin/console]="$module standin/core standin/files standin/demo standin/console"
-  [standin/cli]="$module standin/core standin/files standin/images standin/panels standin/demo standin/video standin/pipeline standin/studio standin/cli"
+  [standin/cli]="$module standin/core standin/files standin/images standin/panels standin/demo standin/video standin/pipeline standin/studio standin/reference standin/cli"
 )
 
 # The folder an include names or a file lives in: standin/X for the host's

@@ -13,12 +13,10 @@
 
 namespace {
 
-enum FieldKind { FIELD_INTEGER, FIELD_DOUBLE, FIELD_COLOUR };
-
 struct FieldEntry {
     std::string name;
     size_t offset;
-    FieldKind kind;
+    HudFieldType kind;
 };
 
 struct FieldTable {
@@ -35,16 +33,22 @@ struct FieldBuilder {
     FieldTable *table;
     const HudSettings *base;
 
-    void add(std::string name, const void *field, FieldKind kind)
+    void add(std::string name, const void *field, HudFieldType kind)
     {
         size_t offset = static_cast<size_t>(static_cast<const char *>(field) -
                                             reinterpret_cast<const char *>(base));
         table->names.push_back(name);
         table->entries.push_back({std::move(name), offset, kind});
     }
-    void integer(std::string name, const int32_t &f) { add(std::move(name), &f, FIELD_INTEGER); }
-    void real(std::string name, const double &f) { add(std::move(name), &f, FIELD_DOUBLE); }
-    void colour(std::string name, const HudColour &f) { add(std::move(name), &f, FIELD_COLOUR); }
+    void integer(std::string name, const int32_t &f)
+    {
+        add(std::move(name), &f, HUD_FIELD_INTEGER);
+    }
+    void real(std::string name, const double &f) { add(std::move(name), &f, HUD_FIELD_DOUBLE); }
+    void colour(std::string name, const HudColour &f)
+    {
+        add(std::move(name), &f, HUD_FIELD_COLOUR);
+    }
 
     void integers(const char *name, const int32_t *array, int n)
     {
@@ -178,7 +182,7 @@ const FieldTable &fields()
  * ("lineRgb.green"), which is then an integer of its own. */
 struct FieldRef {
     size_t offset;
-    FieldKind kind;
+    HudFieldType kind;
 };
 
 bool findField(std::string_view name, FieldRef *ref)
@@ -195,11 +199,11 @@ bool findField(std::string_view name, FieldRef *ref)
         return false;
     std::string_view whole = name.substr(0, dot), component = name.substr(dot + 1);
     for (const FieldEntry &e : fields().entries) {
-        if (e.kind != FIELD_COLOUR || e.name != whole)
+        if (e.kind != HUD_FIELD_COLOUR || e.name != whole)
             continue;
         for (int k = 0; k < 3; ++k) {
             if (component == components[k]) {
-                *ref = {e.offset + static_cast<size_t>(k) * sizeof(int32_t), FIELD_INTEGER};
+                *ref = {e.offset + static_cast<size_t>(k) * sizeof(int32_t), HUD_FIELD_INTEGER};
                 return true;
             }
         }
@@ -306,6 +310,17 @@ std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"
 
 const std::vector<std::string> &hudFieldNames() { return fields().names; }
 
+bool hudFieldType(std::string_view name, HudFieldType *type)
+{
+    for (const FieldEntry &e : fields().entries) {
+        if (e.name == name) {
+            *type = e.kind;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool hudGetField(const HudSettings &settings, std::string_view name, std::string *value)
 {
     FieldRef ref;
@@ -313,19 +328,19 @@ bool hudGetField(const HudSettings &settings, std::string_view name, std::string
         return false;
     const char *field = reinterpret_cast<const char *>(&settings) + ref.offset;
     switch (ref.kind) {
-    case FIELD_INTEGER: {
+    case HUD_FIELD_INTEGER: {
         int32_t v;
         memcpy(&v, field, sizeof v);
         *value = integerText(v);
         break;
     }
-    case FIELD_DOUBLE: {
+    case HUD_FIELD_DOUBLE: {
         double v;
         memcpy(&v, field, sizeof v);
         *value = doubleText(v);
         break;
     }
-    case FIELD_COLOUR: {
+    case HUD_FIELD_COLOUR: {
         HudColour c;
         memcpy(&c, field, sizeof c);
         *value = integerText(c.red) + "," + integerText(c.green) + "," + integerText(c.blue);
@@ -352,7 +367,7 @@ bool hudSetField(HudSettings &settings, std::string_view assignment, std::string
     char *field = reinterpret_cast<char *>(&settings) + ref.offset;
     std::string prefix = std::string(name) + ": " + quoted(text);
     switch (ref.kind) {
-    case FIELD_INTEGER: {
+    case HUD_FIELD_INTEGER: {
         int32_t v;
         if (!parseInteger(text, &v)) {
             *error = prefix + " is not a 32-bit integer";
@@ -361,7 +376,7 @@ bool hudSetField(HudSettings &settings, std::string_view assignment, std::string
         memcpy(field, &v, sizeof v);
         break;
     }
-    case FIELD_DOUBLE: {
+    case HUD_FIELD_DOUBLE: {
         double v;
         bool outOfRange;
         if (!parseDouble(text, &v, &outOfRange)) {
@@ -372,7 +387,7 @@ bool hudSetField(HudSettings &settings, std::string_view assignment, std::string
         memcpy(field, &v, sizeof v);
         break;
     }
-    case FIELD_COLOUR: {
+    case HUD_FIELD_COLOUR: {
         HudColour c;
         if (!parseColour(text, &c)) {
             *error = prefix + " is not R,G,B (three 32-bit integers)";

@@ -20,6 +20,14 @@
  * without their component names). */
 const std::vector<std::string> &hudFieldNames();
 
+/* How a field's value is held: a 32-bit integer, a double, or a colour
+ * triple ("R,G,B"). */
+enum HudFieldType { HUD_FIELD_INTEGER, HUD_FIELD_DOUBLE, HUD_FIELD_COLOUR };
+
+/* The type of a field named as hudFieldNames() names it; false when the name
+ * is unknown. */
+bool hudFieldType(std::string_view name, HudFieldType *type);
+
 /* The value of one field as text ("40", "1.5", "255,0,0"); false when the
  * name is unknown. Doubles are the shortest text that reads back exactly
  * ("0.1", "1e+300", "inf", "-inf"; a NaN shows as "nan" but cannot be set). */

@@ -113,6 +113,7 @@ struct DesignArgs {
     std::vector<std::string> assignments;
     bool force = false;
     bool demo = false;
+    bool explain = false;
 };
 
 void addDesignCommands(CLI::App &app, DesignArgs &a, CLI::App **show, CLI::App **set,
@@ -120,7 +121,10 @@ void addDesignCommands(CLI::App &app, DesignArgs &a, CLI::App **show, CLI::App *
 {
     *show = app.add_subcommand("show", "List every stored field of a HUD design file as "
                                        "name=value");
-    (*show)->add_option("file", a.file, "the design file")->required()->type_name("FILE.hud");
+    (*show)->add_option("file", a.file, "the design file (with --explain: the defaults without one)")
+        ->type_name("FILE.hud");
+    (*show)->add_flag("--explain", a.explain,
+                      "under each field its panel label, type, unit, default and what it does");
 
     *set = app.add_subcommand("set", "Change fields of a HUD design file and write it back");
     (*set)->add_option("file", a.file, "the design file")->required()->type_name("FILE.hud");
@@ -174,7 +178,7 @@ int runCommandLine(int argc, char **argv)
         } else if (edit->parsed()) {
             runEditCommand(*edit, editArgs);
         } else if (show->parsed()) {
-            std::fputs(showDesign(designArgs.file).c_str(), stdout);
+            std::fputs(showDesign(designArgs.file, designArgs.explain).c_str(), stdout);
         } else if (set->parsed()) {
             setDesign(designArgs.file, designArgs.assignments);
             std::printf("hud: wrote %s\n", designArgs.file.c_str());

@@ -8,6 +8,7 @@
 #include "shell/hud_settings.h"
 #include "shell/hud_settings_fields.h"
 #include "standin/demo/demo_design.h"
+#include "standin/reference/design_reference.h"
 #include "standin/files/design_file.h"
 #include "standin/core/host_error.h"
 #include "standin/core/usage_error.h"
@@ -43,9 +44,14 @@ void writeDesign(const std::string &path, const HudSettings &settings)
 
 } // namespace
 
-std::string showDesign(const std::string &path)
+std::string showDesign(const std::string &path, bool explain)
 {
-    HudSettings settings = readDesign(path);
+    if (path.empty() && !explain)
+        throw UsageError("hud show needs a design file (or --explain for the defaults)");
+    HudSettings settings;
+    hudSettingsDefaults(&settings);
+    if (!path.empty())
+        settings = readDesign(path);
     std::string text;
     for (const std::string &name : hudFieldNames()) {
         if (!isStored(name))
@@ -53,6 +59,8 @@ std::string showDesign(const std::string &path)
         std::string value;
         hudGetField(settings, name, &value);
         text += name + "=" + value + "\n";
+        if (explain)
+            text += reference::explainField(name);
     }
     return text;
 }

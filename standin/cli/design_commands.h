@@ -8,9 +8,11 @@
 
 namespace standin {
 
-// "name=value" lines, one per stored field, in the record's order. The
-// blinker phases are never stored, so they are not shown.
-std::string showDesign(const std::string &path);
+// "name=value" lines, one per stored field, in the record's order, each
+// followed by its explanation when `explain`. The blinker phases are never
+// stored, so they are not shown. An empty path with `explain` shows the
+// defaults.
+std::string showDesign(const std::string &path, bool explain = false);
 
 // Applies every assignment, then writes the file back; UsageError for a bad
 // assignment (the file is then left as it was).

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Writes the generated documents again from their sources: the example
+# designs (examples/designs/*.hud from the assignments in *.txt), their
+# pictures (docs/pictures/) and the design reference (docs/design.md from
+# docs/design.in.md and the field explanations). Commit what changes; the
+# tests compare the committed files with what the build makes.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/release}
+cmake --build "$build" -j"$(nproc)" --target hud kelvra_hud hud-design-reference >/dev/null
+hud="$build/standin/hud"
+mkdir -p docs/pictures
+for assignments in examples/designs/*.txt; do
+  name=$(basename "$assignments" .txt)
+  design="examples/designs/$name.hud"
+  "$hud" new --force "$design" >/dev/null
+  # one assignment a word; '#' lines are comments
+  grep -v '^#' "$assignments" | xargs "$hud" set "$design" >/dev/null
+  examples/designs/render-picture.sh "$hud" "$design" "docs/pictures/$name.png"
+done
+"$build/standin/hud-design-reference" docs/design.in.md >docs/design.md
+echo "wrote examples/designs/*.hud, docs/pictures/*.png, docs/design.md" >&2
