@@ -134,7 +134,7 @@ TEST(CliDesign, ABadAssignmentChangesNothing)
         {{"set", "none.hud", "leadValue=5"}, 1,
          "cannot read design none.hud: No such file or directory"},
         {{"show", "none.hud"}, 1, "cannot read design none.hud: No such file or directory"},
-        {{"show"}, 2, "file is required"},
+        {{"show"}, 2, "hud show needs a design file (or --explain for the defaults)"},
         {{"frobnicate"}, 2, "unknown command 'frobnicate' (render, edit, show, set or new)"},
     };
     for (const Row &row : rows) {

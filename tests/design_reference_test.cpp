@@ -149,7 +149,6 @@ TEST(DesignReference, ShowExplainPrintsEachFieldsPanelLabelTypeAndDefault)
     HudRun defaults = runHud(dir, {"show", "--explain"});
     ASSERT_EQ(defaults.status, 0) << defaults.err;
     EXPECT_NE(defaults.out.find("box[1].w=0\n"), std::string::npos);
-    EXPECT_EQ(runHud(dir, {"show"}).status, 2) << "no file and no --explain";
 }
 
 } // namespace
