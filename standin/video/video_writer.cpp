@@ -70,7 +70,9 @@ std::vector<std::string> encoderArguments(const VideoOutput &output,
     const Container &c = containerOf(output.target);
     const VideoEncoding &e = output.encoding;
     std::vector<std::string> args = {
-        "-hide_banner", "-nostdin", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "rgba",
+        // -y: the temporary file is ours and already made, empty.
+        "-hide_banner", "-nostdin", "-y", "-loglevel", "error",
+        "-f", "rawvideo", "-pix_fmt", "rgba",
         "-video_size", std::to_string(output.width) + "x" + std::to_string(output.height),
         "-framerate", output.rate.text(), "-i", "pipe:0"};
     if (output.audio) {
