@@ -3,6 +3,7 @@
 # folders: each folder may include the folders listed for it and no others.
 #
 #   core  <-  files  <-  images, panels, demo, video, reference  <-  pipeline, studio  <-  console, cli
+#   settings (the module's settings record)  <-  demo, studio, console, cli
 #
 # The module's folders may include one another as they do now, but never the
 # stand-in host. A folder missing from the table is an error too, so a new
@@ -24,13 +25,14 @@ declare -A allowed=(
   [standin/files]="host standin/core standin/files"
   [standin/images]="host standin/core standin/files standin/images"
   [standin/panels]="host standin/core standin/files standin/panels"
-  [standin/demo]="$module standin/core standin/demo"
+  [standin/settings]="$module standin/settings"
+  [standin/demo]="$module standin/core standin/settings standin/demo"
   [standin/reference]="$module standin/reference"
   [standin/video]="host standin/core standin/files standin/video"
   [standin/pipeline]="host standin/core standin/files standin/images standin/video standin/demo standin/pipeline"
-  [standin/studio]="$module standin/core standin/files standin/images standin/panels standin/demo standin/studio"
-  [standin/console]="$module standin/core standin/files standin/demo standin/console"
-  [standin/cli]="$module standin/core standin/files standin/images standin/panels standin/demo standin/video standin/pipeline standin/studio standin/reference standin/cli"
+  [standin/studio]="$module standin/core standin/files standin/images standin/panels standin/settings standin/demo standin/studio"
+  [standin/console]="$module standin/core standin/files standin/settings standin/demo standin/console"
+  [standin/cli]="$module standin/core standin/files standin/images standin/panels standin/settings standin/demo standin/video standin/pipeline standin/studio standin/reference standin/cli"
 )
 
 # The folder an include names or a file lives in: standin/X for the host's

@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "cli_support.h"
-#include "persist/settings_record.h"
+#include "standin/settings/settings_block.h"
 #include "shell/hud_settings.h"
 #include "standin/images/image_frames.h"
 #include "standin/files/scene_file.h"
 
+using standin::blockFromSettings;
 using standin::Frame;
 using standin::Rgba;
 
@@ -33,12 +34,6 @@ std::string rgba(const Frame &frame)
     return std::string(bytes.begin(), bytes.end());
 }
 
-std::string block(const HudSettings &s)
-{
-    std::string b(HUD_RECORD_BYTES, '\0');
-    hudWriteRecord(&s, b.data());
-    return b;
-}
 
 } // namespace
 
@@ -100,7 +95,7 @@ TEST(CliRender, AnImagePassesThroughADefaultDesignUnchanged)
     standin::writeImage((dir / "in.png").string(), asymmetric());
     HudSettings defaults;
     hudSettingsDefaults(&defaults);
-    dir.write("plain.hud", block(defaults));
+    dir.write("plain.hud", blockFromSettings(defaults));
     for (const char *ext : {"png", "tif", "exr", "tga"}) {
         SCOPED_TRACE(ext);
         std::string out = std::string("out.") + ext;
@@ -197,10 +192,10 @@ TEST(CliRender, SaveSceneWritesBackEveryInstance)
     a.leadValue = 5;
     b.boxOn[1] = 1;
     b.box[1].w = 40;
-    dir.write("b.hud", block(b));
+    dir.write("b.hud", blockFromSettings(b));
     const std::string sceneText = "{\n  \"fps\": 25,\n  \"items\": [{\"id\": 7, \"type\": \"object\", "
                                   "\"position\": [1, 2, 3]}],\n  \"filters\": [{\"settings\": \"" +
-                                  standin::blockText(block(a)) + "\"}]\n}\n";
+                                  standin::blockText(blockFromSettings(a)) + "\"}]\n}\n";
     dir.write("s.json", sceneText);
     HudRun run = runHud(dir, {"render", "--scene", "s.json", "--design", "b.hud",
                               "--save-scene", "saved/s2.json"});
@@ -208,8 +203,9 @@ TEST(CliRender, SaveSceneWritesBackEveryInstance)
     EXPECT_EQ(run.out, "hud: wrote scene saved/s2.json\n");
 
     standin::SceneDocument saved = standin::readSceneFile(dir / "saved/s2.json");
-    EXPECT_EQ(saved.filterBlocks, (std::vector<std::string>{standin::blockText(block(a)),
-                                                             standin::blockText(block(b))}));
+    EXPECT_EQ(saved.filterBlocks,
+              (std::vector<std::string>{standin::blockText(blockFromSettings(a)),
+                                        standin::blockText(blockFromSettings(b))}));
     EXPECT_EQ(saved.scene.fps, 25);
     ASSERT_EQ(saved.scene.items.size(), 1u);
     EXPECT_EQ(saved.scene.items[0].position[0].value, (standin::Vec3{1, 2, 3}));

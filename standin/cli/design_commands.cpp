@@ -1,10 +1,7 @@
 #include "standin/cli/design_commands.h"
 
-#include <algorithm>
-#include <cstring>
 #include <filesystem>
 
-#include "persist/settings_record.h"
 #include "shell/hud_settings.h"
 #include "shell/hud_settings_fields.h"
 #include "standin/demo/demo_design.h"
@@ -12,6 +9,7 @@
 #include "standin/files/design_file.h"
 #include "standin/core/host_error.h"
 #include "standin/core/usage_error.h"
+#include "standin/settings/settings_block.h"
 
 namespace standin {
 
@@ -26,20 +24,12 @@ bool isStored(const std::string &name)
 // (shorter files read as if padded with zero bytes).
 HudSettings readDesign(const std::string &path)
 {
-    std::string bytes = readDesignFile(path);
-    char block[HUD_RECORD_BYTES] = {};
-    std::memcpy(block, bytes.data(), std::min(bytes.size(), sizeof block));
-    HudSettings settings;
-    hudSettingsDefaults(&settings);
-    hudReadRecord(&settings, block);
-    return settings;
+    return settingsFromBlock(readDesignFile(path));
 }
 
 void writeDesign(const std::string &path, const HudSettings &settings)
 {
-    char block[HUD_RECORD_BYTES];
-    hudWriteRecord(&settings, block);
-    writeDesignFile(path, std::string_view(block, sizeof block));
+    writeDesignFile(path, blockFromSettings(settings));
 }
 
 } // namespace

@@ -5,11 +5,9 @@
 //
 // Everything it writes is in binary mode, so that a text file (the log)
 // has the same bytes on both systems.
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <fstream>
 #include <memory>
@@ -18,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "persist/settings_record.h"
 #include "shell/hud_settings.h"
 #include "shell/hud_settings_fields.h"
 #include "standin/files/atomic_file.h"
@@ -28,6 +25,7 @@
 #include "standin/files/raw_frames.h"
 #include "standin/core/render_loop.h"
 #include "standin/files/scene_file.h"
+#include "standin/settings/settings_block.h"
 #include "standin/core/standin.h"
 #include "standin/core/typed_text.h"
 #include "standin/core/usage_error.h"
@@ -146,20 +144,16 @@ protected:
 std::string applySets(const InstanceEntry &entry)
 {
     HudSettings settings;
-    hudSettingsDefaults(&settings);
-    if (entry.kind != InstanceEntry::Fresh) {
-        char block[HUD_RECORD_BYTES] = {};
-        std::memcpy(block, entry.block.data(), std::min<size_t>(entry.block.size(), HUD_RECORD_BYTES));
-        hudReadRecord(&settings, block);
-    }
+    if (entry.kind == InstanceEntry::Fresh)
+        hudSettingsDefaults(&settings);
+    else
+        settings = standin::settingsFromBlock(entry.block);
     for (const std::string &assignment : entry.sets) {
         std::string error;
         if (!hudSetField(settings, assignment, &error))
             throw UsageError(error);
     }
-    char block[HUD_RECORD_BYTES];
-    hudWriteRecord(&settings, block);
-    return std::string(block, HUD_RECORD_BYTES);
+    return standin::blockFromSettings(settings);
 }
 
 void writeBytes(const std::string &path, const std::string &bytes)
@@ -239,7 +233,8 @@ int run(const Options &o)
             inFile.open(o.in, std::ios::binary);
             if (!inFile)
                 throw standin::HostError("cannot read " + o.in);
-            source = std::make_unique<standin::RawFrameReader>(inFile, o.size.width, o.size.height, o.in);
+            source = std::make_unique<standin::RawFrameReader>(inFile, o.size.width,
+                                                               o.size.height, o.in);
         }
 
         // Frames go to a temporary beside the output, renamed over it only

@@ -133,8 +133,8 @@ int32_t FilterInstance::flags() const
     return handler_->flags(instance_);
 }
 
-std::vector<FilterInstance> loadInstanceStack(Host &host,
-                                              const std::vector<std::optional<std::string>> &blocks)
+std::vector<FilterInstance>
+loadInstanceStack(Host &host, const std::vector<std::optional<std::string>> &blocks)
 {
     std::vector<FilterInstance> stack;
     stack.reserve(blocks.size());

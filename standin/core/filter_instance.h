@@ -63,8 +63,8 @@ private:
 // The stack a render runs through: one instance per entry, in order, each
 // loaded with its block; an entry without one keeps the module's defaults
 // and is never loaded.
-std::vector<FilterInstance> loadInstanceStack(Host &host,
-                                              const std::vector<std::optional<std::string>> &blocks);
+std::vector<FilterInstance>
+loadInstanceStack(Host &host, const std::vector<std::optional<std::string>> &blocks);
 
 } // namespace standin
 

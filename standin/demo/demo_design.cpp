@@ -1,6 +1,6 @@
 #include "standin/demo/demo_design.h"
 
-#include "persist/settings_record.h"
+#include "standin/settings/settings_block.h"
 
 namespace standin::demo {
 
@@ -124,10 +124,7 @@ HudSettings settings()
 
 std::string designBlock()
 {
-    HudSettings s = settings();
-    std::string block(HUD_RECORD_BYTES, '\0');
-    hudWriteRecord(&s, block.data());
-    return block;
+    return blockFromSettings(settings());
 }
 
 } // namespace standin::demo
