@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every test: the optimised build with warnings as errors, the same tests
-# under AddressSanitizer and UndefinedBehaviorSanitizer, and the Windows
+# under AddressSanitizer and UndefinedBehaviorSanitizer, a short run of
+# every fuzz target (the whole tree built with clang), and the Windows
 # plug-in compared with the Linux one under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,6 +24,9 @@ for preset in ci sanitize; do
     ctest --preset "$preset" -j"$jobs"
   fi
 done
+
+echo "== fuzz targets, 30 s each" >&2
+scripts/fuzz.sh 30
 
 if [ -x scripts/test-windows.sh ]; then
   echo "== windows build under wine" >&2

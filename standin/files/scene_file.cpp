@@ -90,6 +90,7 @@ public:
     }
 
     std::map<std::string, int> lines;
+    std::size_t errorEnd = 0;      // characters read when the text was found wrong
     std::string duplicateKey;     // pointer of the first repeated key, if any
     std::string duplicateKeyName; // and the key itself
     int duplicateLine = 0;
@@ -134,8 +135,9 @@ public:
         levels_.pop_back();
         return true;
     }
-    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override
+    bool parse_error(std::size_t position, const std::string &, const nlohmann::detail::exception &) override
     {
+        errorEnd = position;
         return false;
     }
 
@@ -219,13 +221,28 @@ private:
             if (from != std::string::npos && (from = what.find(": ", from)) != std::string::npos)
                 what = what.substr(from + 2);
             throw HostError(name_ + ":" + std::to_string(sax_.lineAt(at)) + ": " + what);
+        } catch (const Json::exception &e) {
+            // A well-formed number beyond the double range: the error carries
+            // no position, the second pass finds it.
+            markLines();
+            std::string what = e.what();
+            what = what.substr(what.find(']') + 1);
+            size_t from = what.find_first_not_of(' ');
+            throw HostError(name_ + ":" +
+                            std::to_string(sax_.lineAt(sax_.errorEnd > 0 ? sax_.errorEnd - 1 : 0)) +
+                            ": " + what.substr(from == std::string::npos ? 0 : from));
         }
-        MarkingIterator first(text_.data(), &mark_), last(text_.data() + text_.size(), &mark_);
-        mark_.reached = text_.data();
-        Json::sax_parse(first, last, &sax_);
+        markLines();
         if (!sax_.duplicateKey.empty())
             throw HostError(name_ + ":" + std::to_string(sax_.duplicateLine) + ": field \"" +
                             sax_.duplicateKeyName + "\" appears twice");
+    }
+
+    void markLines()
+    {
+        MarkingIterator first(text_.data(), &mark_), last(text_.data() + text_.size(), &mark_);
+        mark_.reached = text_.data();
+        Json::sax_parse(first, last, &sax_);
     }
 
     int lineOf(std::string pointer) const

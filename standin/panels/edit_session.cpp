@@ -109,6 +109,15 @@ void FileStage::commit()
     }
 }
 
+OptionsOutcome openOptions(Host &host, FilterInstance &instance, PanelDriver &driver)
+{
+    PanelHost panels(driver, sceneObjects(host.scene()));
+    host.provide(kPanelServices, panels.services());
+    int32_t result = host.activate(kInterfaceClass, MODULE_INTERFACE_VERSION, instance.raw());
+    host.provide(kPanelServices, nullptr);
+    return {result, panels.faults(), panels.livePanels()};
+}
+
 void runEdit(const EditOptions &options, std::ostream &out)
 {
     std::optional<std::vector<ScriptCommand>> commands;
@@ -146,17 +155,14 @@ void runEdit(const EditOptions &options, std::ostream &out)
         driver = &*dumper;
     }
 
-    PanelHost panels(*driver, sceneObjects(host.scene()));
-    host.provide(kPanelServices, panels.services());
-    int32_t result = host.activate(kInterfaceClass, MODULE_INTERFACE_VERSION, instance.raw());
-    host.provide(kPanelServices, nullptr);
-
-    if (result != 0)
-        throw HostError("the module's options did not open (result " + std::to_string(result) + ")");
+    OptionsOutcome outcome = openOptions(host, instance, *driver);
+    if (outcome.result != 0)
+        throw HostError("the module's options did not open (result " +
+                        std::to_string(outcome.result) + ")");
     if (player && !player->finish())
         throw HostError(player->error());
-    if (!panels.faults().empty())
-        throw HostError("the module misused the panel services: " + panels.faults().front());
+    if (!outcome.faults.empty())
+        throw HostError("the module misused the panel services: " + outcome.faults.front());
     if (!player)
         return;
     stage.commit();

@@ -19,8 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "standin/panels/panel_services.h"
+#include "standin/core/filter_instance.h"
+#include "standin/core/module_host.h"
 #include "standin/core/scene.h"
+#include "standin/panels/panel_services.h"
 
 namespace standin {
 
@@ -37,6 +39,17 @@ struct EditOptions {
 // then has written nothing. Without a script the main panel is dumped and
 // cancelled, and nothing is written either.
 void runEdit(const EditOptions &options, std::ostream &out);
+
+// What opening the filter's options on an instance came to.
+struct OptionsOutcome {
+    int32_t result;                  // the interface activation's
+    std::vector<std::string> faults; // the module's breaches of the panel contract
+    std::size_t panelsLeft;          // panels created and never destroyed
+};
+
+// Opens the options on the instance, as the renderer does, with the driver
+// answering every panel and the host's scene objects in the item lists.
+OptionsOutcome openOptions(Host &host, FilterInstance &instance, PanelDriver &driver);
 
 // The scene's objects, in scene order: what item lists offer.
 std::vector<SceneObject> sceneObjects(const Scene &scene);
