@@ -131,14 +131,14 @@ TEST(DesignReference, ShowExplainPrintsEachFieldsPanelLabelTypeAndDefault)
     HudRun run = runHud(dir, {"show", "--explain", "d.hud"});
     ASSERT_EQ(run.status, 0) << run.err;
     const char *rows[] = {
-        {"box[1].w=40\n    Boxes, \"W :\" of \"Box 2\"; integer, base px, across (× sx);"
-         " default 0\n    Width of rectangle 2:"},
-        {"radarRange=2.5\n    Radar, \"Scan Range (Unit Divide) :\"; divisor, world units"},
-        {"coordOn[2]=0\n    Coordinate read-outs, \"Z Coord\"; switch; default 0\n"
-         "    Shows the Z read-out."},
-        {"circle[3].spare=0\n    Circles, on no panel; integer; default 0\n"},
-        {"tbox[0].t=100\n    Tinted boxes, \"T% :\" of \"TBox 1\"; integer, percent;"
-         " default 100\n"},
+        "box[1].w=40\n    Boxes, \"W :\" of \"Box 2\"; integer, base px, across (× sx);"
+        " default 0\n    Width of rectangle 2:",
+        "radarRange=2.5\n    Radar, \"Scan Range (Unit Divide) :\"; divisor, world units",
+        "coordOn[2]=0\n    Coordinate read-outs, \"Z Coord\"; switch; default 0\n"
+        "    Shows the Z read-out.",
+        "circle[3].spare=0\n    Circles, on no panel; integer; default 0\n",
+        "tbox[0].t=100\n    Tinted boxes, \"T% :\" of \"TBox 1\"; integer, percent;"
+        " default 100\n",
     };
     for (const char *lines : rows) {
         SCOPED_TRACE(lines);

@@ -114,13 +114,13 @@ TEST_F(PlaneFailure, ThroughTheModuleAfterAnInterfaceActivationWithoutMessages)
         {false, {{"Cannot initialise plugin buffers.", "Cannot proceed with plugin."}}},
         {true, {}},
     };
-    for (const Row &row : rows) {
-        SCOPED_TRACE(row.withdrawMessages ? "withdrawn" : "kept");
+    for (const Row &c : rows) {
+        SCOPED_TRACE(c.withdrawMessages ? "withdrawn" : "kept");
         SetUp();
         standin::Host host(testsupport::quietHost());
         standin::FilterInstance instance(host);
         testsupport::settingsOf(instance).blinkerOn[0] = 1;
-        if (row.withdrawMessages)
+        if (c.withdrawMessages)
             host.provide(standin::kInfoMessages, nullptr);
         // The core host offers no panel services: the interface stops either way.
         EXPECT_EQ(host.activate(standin::kInterfaceClass, 2, instance.raw()), 2);
@@ -129,7 +129,7 @@ TEST_F(PlaneFailure, ThroughTheModuleAfterAnInterfaceActivationWithoutMessages)
         FrameAccess access = {65536, 1, 0, 0.0, readLine, setRgb, setAlpha};
         host.filter().process(instance.raw(), &access);
 
-        EXPECT_EQ(host.errors(), row.shown);
+        EXPECT_EQ(host.errors(), c.shown);
         EXPECT_EQ(pixelWrites, 0);
         EXPECT_EQ(testsupport::settingsOf(instance).blinkPhase[0], -1);
     }
