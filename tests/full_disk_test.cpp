@@ -5,10 +5,6 @@
 // was, no temporary file left beside it.
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
-
-#include <cerrno>
-#include <cstring>
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -17,47 +13,12 @@
 #include <vector>
 
 #include "cli_support.h"
+#include "tmpfs_mount.h"
 
 namespace {
 
 const std::string mainLine = "panel \"Kelvra Head-Up-Display (v2.5)\"\n";
 const std::string previous = "previous";
-
-// A small tmpfs on a folder of the test's own, filled to the last byte.
-class FullTmpfs {
-public:
-    explicit FullTmpfs(const std::filesystem::path &where) : where_(where)
-    {
-        std::filesystem::create_directories(where);
-        mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                           "size=64k,mode=0755") == 0;
-        if (!mounted_)
-            reason_ = std::strerror(errno);
-    }
-    ~FullTmpfs()
-    {
-        if (mounted_)
-            ::umount2(where_.c_str(), MNT_DETACH);
-    }
-    FullTmpfs(const FullTmpfs &) = delete;
-    FullTmpfs &operator=(const FullTmpfs &) = delete;
-
-    bool mounted() const { return mounted_; }
-    const std::string &reason() const { return reason_; }
-
-    void fill() const
-    {
-        std::ofstream filler(where_ / "filler", std::ios::binary);
-        const std::string chunk(512, 'x');
-        while (filler.write(chunk.data(), static_cast<std::streamsize>(chunk.size())))
-            filler.flush();
-    }
-
-private:
-    std::filesystem::path where_;
-    bool mounted_ = false;
-    std::string reason_;
-};
 
 struct Output {
     const char *what;
@@ -120,7 +81,7 @@ TEST(FullDisk, EveryOutputFailsWholeAndKeepsThePreviousFile)
             if (c.room == Room::SizeLimit && output.onlyFullFolder)
                 continue;
             TempDir dir;
-            std::optional<FullTmpfs> tmpfs;
+            std::optional<TmpfsMount> tmpfs;
             std::string folder = "out";
             if (c.room == Room::FullTmpfs) {
                 tmpfs.emplace(dir / "full");

@@ -265,8 +265,13 @@ TEST(CliRender, ErrorsAreOneLineAndLeaveNothingBehind)
         {{"render", "--in", "none.png", "--out", "a.png"}, 1,
          "cannot read image none.png: no such file"},
         {{"render", "--module", "none.so", "--out", "a.png"}, 1,
-         "cannot load module none.so: none.so: cannot open shared object file: No such file or "
+         "cannot load module none.so: ./none.so: cannot open shared object file: No such file or "
          "directory"},
+        // a name without a slash is a file here, never one on the loader's search path
+        {{"render", "--module", "libc.so.6", "--out", "a.png"}, 1,
+         "cannot load module libc.so.6: ./libc.so.6: cannot open shared object file: No such "
+         "file or directory"},
+
         {{"render", "--in", "-", "--size", "2x2", "--frames", "0-1", "--out", "-"}, 1,
          "the input ended before frame 1"},
         {{"render", "--demo", "--frames", "0", "--without", "LW Item Info", "--out", "a.png"}, 1,
@@ -297,5 +302,42 @@ TEST(CliRender, ErrorsAreOneLineAndLeaveNothingBehind)
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line";
         EXPECT_EQ(dir.list(), before) << "no output, no temporary";
         EXPECT_EQ(run.out.size(), row.args.back() == "-" ? 16u : 0u) << run.out;
+    }
+}
+
+TEST(RenderCommand, AModuleNameWithoutASlashIsAFileInTheCurrentFolder)
+{
+    TempDir dir;
+    std::filesystem::copy_file(HUD_MODULE_PATH, dir / "copy.so");
+    HudRun run = runHud(dir, {"render", "--module", "copy.so", "--demo", "--frames", "0",
+                              "--size", "8x8", "--quiet", "--out", "a.png"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(standin::readImage((dir / "a.png").string()).width(), 8);
+}
+
+TEST(RenderCommand, TheImageLibrarysOwnLinesStayOffStandardError)
+{
+    TempDir dir;
+    standin::writeImage((dir / "whole.png").string(), asymmetric(64, 48));
+    const std::string whole = TempDir::read(dir / "whole.png");
+    struct Row {
+        const char *what;
+        std::string bytes, reason;
+    } rows[] = {
+        {"cut in its image data", whole.substr(0, whole.size() / 2), "IDAT: Read error"},
+        {"cut in its header", whole.substr(0, 20), "Read error"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        dir.write("cut.png", row.bytes);
+        // When libpng's error jumps out of the image library, the library
+        // loses a string of its own: not this program's leak.
+        HudRun run = runHud(dir, {"render", "--in", "cut.png", "--out", "a.png"}, "",
+                            {"env", "ASAN_OPTIONS=detect_leaks=0"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err.rfind("hud: error: cannot read image cut.png: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(row.reason), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+        EXPECT_EQ(run.err.find("libpng"), std::string::npos) << run.err;
     }
 }

@@ -74,8 +74,9 @@ CLI::App *addRender(CLI::App &app, RenderArgs &a)
                        "Info\" or \"LWPanelServices\"), to see the module's activation fail")
         ->type_name("SERVICE");
     render->add_option("--save-scene", a.saveScene,
-                       "write the scene back with every filter instance's saved settings")
-        ->type_name("FILE");
+                       "write the scene back with every filter instance's saved settings (- for "
+                       "standard output)")
+        ->type_name("FILE|-");
     render->add_flag("--demo", a.options.demo,
                      "use the built-in demo design and scene (hud-demo/, frames 0-89)");
     return render;

@@ -1,6 +1,8 @@
 #include "standin/cli/render_command.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -41,6 +43,15 @@ std::string withImageExtension(const std::string &pattern)
     return pattern;
 }
 
+// Standard output is a stream like any other file: a short or failed write
+// is an error, not a lost end.
+void writeToStdout(const std::string &bytes)
+{
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
+        std::fflush(stdout) != 0)
+        throw HostError(std::string("cannot write standard output: ") + std::strerror(errno));
+}
+
 void say(bool toStderr, const std::string &line)
 {
     std::fprintf(toStderr ? stderr : stdout, "hud: %s\n", line.c_str());
@@ -74,6 +85,8 @@ RenderShape checkOptions(RenderOptions &o)
     RenderShape shape;
     shape.rawIn = o.in && *o.in == "-";
     shape.rawOut = o.out && *o.out == "-";
+    if (shape.rawOut && o.saveScene && *o.saveScene == "-")
+        throw UsageError("--out - and --save-scene - both name standard output");
     shape.untilEnd = shape.rawIn && !o.frames;
     shape.span = o.frames.value_or(FrameSpan{0, 0});
     if (o.sequenceStart && *o.sequenceStart > shape.span.first)
@@ -228,9 +241,13 @@ void runRender(RenderOptions o)
         std::vector<std::string> blocks;
         for (FilterInstance &instance : stack)
             blocks.push_back(instance.save());
-        writeSceneFile(*o.saveScene, input.scene, blocks);
-        if (!o.quiet)
-            say(shape.rawOut, "wrote scene " + *o.saveScene);
+        if (*o.saveScene == "-") {
+            writeToStdout(sceneText(input.scene, blocks));
+        } else {
+            writeSceneFile(*o.saveScene, input.scene, blocks);
+            if (!o.quiet)
+                say(shape.rawOut, "wrote scene " + *o.saveScene);
+        }
     }
 }
 

@@ -48,7 +48,10 @@ void closeLibrary(void *handle)
 #else
 void *openLibrary(const std::string &path, std::string *error)
 {
-    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // A name without a slash is a file in the current folder, as for any
+    // other file hud opens, not a library on the loader's search path.
+    const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+    void *handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char *reason = dlerror();
         *error = reason ? reason : "cannot load";
