@@ -91,6 +91,8 @@ TEST(SceneFile, MistakesNameTheLineAndTheFault)
         {"{\"items\": [\n 3]}", "s.json:2: item 1: an item is an object with an id and a type"},
         {"{\"items\": [\n {\"type\": \"object\",\n  \"name\": \"Plane\"}]}",
          "s.json:2: item 1 (\"Plane\"): no id"},
+        {"{\"items\": [\n {\"type\": \"object\",\n  \"name\": \"The \\\"Wing\\\" \\\\ 2\"}]}",
+         "s.json:2: item 1 (\"The \\\"Wing\\\" \\\\ 2\"): no id"},
         {"{\"items\": [\n {\"id\": 0, \"type\": \"object\"}]}",
          "s.json:2: item 1: the id must be a nonzero 32-bit integer"},
         {"{\"items\": [\n {\"id\":\n 2147483648, \"type\": \"object\"}]}",

@@ -10,6 +10,7 @@
 #include "standin/core/host_error.h"
 #include "standin/cli/render_command.h"
 #include "standin/core/typed_text.h"
+#include "standin/core/quote.h"
 #include "standin/core/usage_error.h"
 
 namespace standin {
@@ -157,8 +158,7 @@ int runCommandLine(int argc, char **argv)
     const std::string first = argc >= 2 ? argv[1] : "";
     if (!first.empty() && first[0] != '-' && first != "render" && first != "edit" &&
         first != "show" && first != "set" && first != "new")
-        return fail(2, std::string("unknown command '") + argv[1] +
-                           "' (render, edit, show, set or new)");
+        return fail(2, "unknown command " + quote(argv[1]) + " (render, edit, show, set or new)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {

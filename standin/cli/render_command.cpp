@@ -17,6 +17,7 @@
 #include "standin/cli/progress_display.h"
 #include "standin/core/render_loop.h"
 #include "standin/files/scene_file.h"
+#include "standin/core/quote.h"
 #include "standin/core/usage_error.h"
 
 namespace standin {
@@ -79,8 +80,8 @@ RenderShape checkOptions(RenderOptions &o)
                          "frames) or --save-scene");
     for (const std::string &name : o.withheld)
         if (name != kInfoMessages && name != kItemInfo && name != kPanelServices)
-            throw UsageError("--without " + name + ": the services are \"" + kInfoMessages +
-                             "\", \"" + kItemInfo + "\" and \"" + kPanelServices + "\"");
+            throw UsageError("--without " + name + ": the services are " + quote(kInfoMessages) +
+                             ", " + quote(kItemInfo) + " and " + quote(kPanelServices));
 
     RenderShape shape;
     shape.rawIn = o.in && *o.in == "-";

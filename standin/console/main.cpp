@@ -26,6 +26,7 @@
 #include "standin/core/render_loop.h"
 #include "standin/files/scene_file.h"
 #include "standin/settings/settings_block.h"
+#include "standin/core/quote.h"
 #include "standin/core/standin.h"
 #include "standin/core/typed_text.h"
 #include "standin/core/usage_error.h"
@@ -175,7 +176,8 @@ std::string describeQuery(const standin::ItemQuery &q)
 
 std::string describeMessage(const char *kind, const standin::HostMessage &m)
 {
-    return std::string("  ") + kind + " \"" + m.first + "\" \"" + m.second + "\"\n";
+    return std::string("  ") + kind + " " + standin::quote(m.first) + " " +
+           standin::quote(m.second) + "\n";
 }
 
 int run(const Options &o)

@@ -10,6 +10,7 @@
 #include "standin/files/atomic_file.h"
 #include "standin/files/design_file.h"
 #include "standin/core/host_error.h"
+#include "standin/core/quote.h"
 
 namespace standin {
 
@@ -194,7 +195,7 @@ public:
         for (const auto &[key, value] : root.items())
             if (key != "fps" && key != "items" && key != "filters")
                 fail("/" + escapePointerToken(key),
-                     "unknown field \"" + key + "\" (fps, items or filters)");
+                     "unknown field " + quote(key) + " (fps, items or filters)");
         if (root.contains("fps")) {
             const Json &fps = root["fps"];
             if (!fps.is_number() || !(fps.get<double>() > 0) || !std::isfinite(fps.get<double>()))
@@ -234,8 +235,8 @@ private:
         }
         markLines();
         if (!sax_.duplicateKey.empty())
-            throw HostError(name_ + ":" + std::to_string(sax_.duplicateLine) + ": field \"" +
-                            sax_.duplicateKeyName + "\" appears twice");
+            throw HostError(name_ + ":" + std::to_string(sax_.duplicateLine) + ": field " +
+                            quote(sax_.duplicateKeyName) + " appears twice");
     }
 
     void markLines()
@@ -266,7 +267,7 @@ private:
     {
         std::string label = "item " + std::to_string(index + 1);
         if (item.is_object() && item.contains("name") && item["name"].is_string())
-            label += " (\"" + item["name"].get<std::string>() + "\")";
+            label += " (" + quote(item["name"].get<std::string>()) + ")";
         return label;
     }
 
@@ -285,8 +286,8 @@ private:
                 if (key != "id" && key != "type" && key != "name" && key != "position" &&
                     key != "rotation" && key != "scale")
                     fail(at + "/" + escapePointerToken(key),
-                         label + ": unknown field \"" + key +
-                             "\" (id, type, name, position, rotation or scale)");
+                         label + ": unknown field " + quote(key) +
+                             " (id, type, name, position, rotation or scale)");
             SceneItem out;
             if (!item.contains("id"))
                 fail(at, label + ": no id");
@@ -313,7 +314,7 @@ private:
                 out.type = ItemType::Camera;
             else
                 fail(at + "/type", label + ": unknown type " +
-                                       (type.is_string() ? "\"" + typeName + "\"" : typeName) +
+                                       (type.is_string() ? quote(typeName) : typeName) +
                                        " (object, light or camera)");
             if (item.contains("name")) {
                 if (!item["name"].is_string())

@@ -60,7 +60,7 @@ bool lex(std::string_view line, std::vector<Lexeme> *out, std::string *error)
                 }
             }
             if (i < line.size() && !isBlank(line[i])) {
-                *error = "a blank must follow the quoted text " + quoted(lexeme.token.text);
+                *error = "a blank must follow the quoted text " + quote(lexeme.token.text);
                 return false;
             }
         } else {
@@ -106,7 +106,7 @@ std::string joined(const std::vector<ScriptToken> &values)
 {
     std::string out;
     for (const auto &v : values)
-        out += (out.empty() ? "" : " ") + quoted(v.text);
+        out += (out.empty() ? "" : " ") + quote(v.text);
     return out;
 }
 
@@ -141,7 +141,7 @@ std::optional<std::vector<ScriptCommand>> parseScript(std::string_view text, con
             if (!head.token.quoted && head.token.text == v.word)
                 form = &v;
         if (!form)
-            return fail("unknown command " + quoted(head.token.text) +
+            return fail("unknown command " + quote(head.token.text) +
                         " (panel, set, choose, file, press, ok, cancel)");
 
         ScriptCommand command;
@@ -185,9 +185,9 @@ void ScriptPlayer::fail(const ScriptCommand *at, const PanelView *panel, const P
         return;
     error_ = name_ + (at ? ":" + std::to_string(at->line) : std::string(": after the last line")) + ": ";
     if (panel)
-        error_ += "panel " + quoted(panel->title()) + ": ";
+        error_ += "panel " + quote(panel->title()) + ": ";
     if (control) {
-        error_ += std::string(className(control->kind())) + " " + quoted(control->label());
+        error_ += std::string(className(control->kind())) + " " + quote(control->label());
         if (at && at->occurrence)
             error_ += "#" + std::to_string(at->occurrence);
         error_ += ": ";
@@ -214,7 +214,7 @@ bool ScriptPlayer::runModal(PanelView &panel)
         }
         if (opening.subject != panel.title()) {
             fail(&opening, &panel, nullptr,
-                 "opened, but the script expects panel " + quoted(opening.subject));
+                 "opened, but the script expects panel " + quote(opening.subject));
             return false;
         }
         ++next_;
@@ -230,7 +230,7 @@ bool ScriptPlayer::runModal(PanelView &panel)
             case ScriptVerb::Cancel: return false;
             case ScriptVerb::Panel:
                 fail(&command, &panel, nullptr,
-                     "is still open, but the script expects panel " + quoted(command.subject) +
+                     "is still open, but the script expects panel " + quote(command.subject) +
                          " (nothing opened it)");
                 return false;
             default: apply(panel, command); break;
@@ -256,13 +256,13 @@ PanelControl *ScriptPlayer::locate(PanelView &panel, const ScriptCommand &comman
 {
     auto all = panel.findAll(command.subject);
     if (all.empty()) {
-        fail(&command, &panel, nullptr, "has no control labelled " + quoted(command.subject));
+        fail(&command, &panel, nullptr, "has no control labelled " + quote(command.subject));
         return nullptr;
     }
     if (command.occurrence == 0 && all.size() > 1) {
         fail(&command, &panel, nullptr,
-             "has " + std::to_string(all.size()) + " controls labelled " + quoted(command.subject) +
-                 "; say which with " + quoted(command.subject) + "#1 to #" +
+             "has " + std::to_string(all.size()) + " controls labelled " + quote(command.subject) +
+                 "; say which with " + quote(command.subject) + "#1 to #" +
                  std::to_string(all.size()));
         return nullptr;
     }
@@ -270,7 +270,7 @@ PanelControl *ScriptPlayer::locate(PanelView &panel, const ScriptCommand &comman
     if (k > all.size()) {
         fail(&command, &panel, nullptr,
              "has only " + std::to_string(all.size()) + " control" + (all.size() > 1 ? "s" : "") +
-                 " labelled " + quoted(command.subject));
+                 " labelled " + quote(command.subject));
         return nullptr;
     }
     return all[k - 1];
@@ -361,7 +361,7 @@ bool ScriptPlayer::assign(PanelControl &control, const ScriptCommand &command)
                 }
         std::string list;
         for (const auto &item : items)
-            list += (list.empty() ? "" : ", ") + quoted(item);
+            list += (list.empty() ? "" : ", ") + quote(item);
         return wrong("one of its items (" + list + ")");
     }
     case ControlClass::ItemList: {
@@ -383,7 +383,7 @@ bool ScriptPlayer::assign(PanelControl &control, const ScriptCommand &command)
         }
         std::string list;
         for (const auto &o : control.objects())
-            list += (list.empty() ? "" : ", ") + quoted(o.name) + " " + std::to_string(o.id);
+            list += (list.empty() ? "" : ", ") + quote(o.name) + " " + std::to_string(o.id);
         return wrong("an object it lists (" + (list.empty() ? std::string("none") : list) + ")");
     }
     case ControlClass::FileButton: {

@@ -47,8 +47,8 @@ int32_t textWidth(std::string_view text)
 
 std::string who(const PanelControl &c)
 {
-    return std::string(className(c.kind())) + " " + quoted(c.label()) + " of " +
-           quoted(c.panel().title());
+    return std::string(className(c.kind())) + " " + quote(c.label()) + " of " +
+           quote(c.panel().title());
 }
 
 } // namespace
@@ -122,7 +122,7 @@ struct Trampolines {
                 return;
             PanelView *v = view(panel);
             if (v->open_)
-                host.fault("panelDestroy of the open panel " + quoted(v->title()));
+                host.fault("panelDestroy of the open panel " + quote(v->title()));
             host.events_.push_back("destroy " + v->title());
             host.panels_.erase(std::find_if(host.panels_.begin(), host.panels_.end(),
                                             [&](const auto &p) { return p.get() == v; }));
@@ -138,10 +138,10 @@ struct Trampolines {
                 return;
             PanelView *v = view(panel);
             if (flags != PANEL_OPEN_MODAL)
-                host.fault("panelOpen of " + quoted(v->title()) + " with flags " +
+                host.fault("panelOpen of " + quote(v->title()) + " with flags " +
                            std::to_string(flags));
             if (v->open_) {
-                host.fault("panelOpen of the already open panel " + quoted(v->title()));
+                host.fault("panelOpen of the already open panel " + quote(v->title()));
                 return;
             }
             host.events_.push_back("open " + v->title());
@@ -168,7 +168,7 @@ struct Trampolines {
                 return;
             PanelView *v = view(panel);
             if (mode != PANEL_DRAW_REFRESH)
-                host.fault("panelDraw of " + quoted(v->title()) + " with mode " +
+                host.fault("panelDraw of " + quote(v->title()) + " with mode " +
                            std::to_string(mode));
             ++v->draws_;
             host.events_.push_back("draw " + v->title());
@@ -183,7 +183,7 @@ struct Trampolines {
                 return;
             PanelView *v = view(panel);
             if (attribute != PANEL_HEIGHT || !value) {
-                host.fault("panelSet of " + quoted(v->title()) + " with attribute " +
+                host.fault("panelSet of " + quote(v->title()) + " with attribute " +
                            std::to_string(attribute));
                 return;
             }
@@ -206,11 +206,11 @@ struct Trampolines {
             std::string text = label ? label : "";
             auto kind = classFromName(name);
             if (!kind) {
-                host.fault("panelAddControl of the unknown class " + quoted(name));
+                host.fault("panelAddControl of the unknown class " + quote(name));
                 return;
             }
             if (!desc) {
-                host.fault("panelAddControl of " + quoted(text) + " without a description");
+                host.fault("panelAddControl of " + quote(text) + " without a description");
                 return;
             }
             v->controls_.push_back(std::make_unique<PanelControl>(*v, *kind, text, *desc,
@@ -235,7 +235,7 @@ struct Trampolines {
             }
             PanelControl *c = owner(after);
             if (&c->panel() != v) {
-                host.fault("panelNextControl of " + quoted(v->title()) +
+                host.fault("panelNextControl of " + quote(v->title()) +
                            " after a control of another panel");
                 return;
             }
@@ -480,8 +480,8 @@ PanelControl &PanelView::find(std::string_view label) const
 {
     auto all = findAll(label);
     if (all.size() != 1)
-        throw std::logic_error("panel " + quoted(title_) + " has " + std::to_string(all.size()) +
-                               " controls labelled " + quoted(label));
+        throw std::logic_error("panel " + quote(title_) + " has " + std::to_string(all.size()) +
+                               " controls labelled " + quote(label));
     return *all.front();
 }
 
@@ -552,7 +552,7 @@ Geometry PanelHost::defaultPlacement(const PanelView &, ControlClass kind, const
 std::string describeValue(const PanelControl &c)
 {
     switch (c.kind()) {
-    case ControlClass::FileButton: return quoted(c.text());
+    case ControlClass::FileButton: return quote(c.text());
     case ControlClass::Float: {
         char text[64];
         auto r = std::to_chars(text, text + sizeof text, c.floatValue());
@@ -567,7 +567,7 @@ std::string describeValue(const PanelControl &c)
         int32_t v = c.intValue();
         std::string out = std::to_string(v);
         if (v >= 0 && static_cast<std::size_t>(v) < items.size())
-            return out + " " + quoted(items[static_cast<std::size_t>(v)]);
+            return out + " " + quote(items[static_cast<std::size_t>(v)]);
         return out + " (no such item)";
     }
     case ControlClass::ItemList: {
@@ -577,7 +577,7 @@ std::string describeValue(const PanelControl &c)
             return out + " (none)";
         for (const auto &o : c.objects())
             if (o.id == v)
-                return out + " " + quoted(o.name);
+                return out + " " + quote(o.name);
         return out + " (no such object)";
     }
     default: return std::to_string(c.intValue());
@@ -586,7 +586,7 @@ std::string describeValue(const PanelControl &c)
 
 void printPanel(std::ostream &out, const PanelView &panel)
 {
-    out << "panel " << quoted(panel.title()) << " height=";
+    out << "panel " << quote(panel.title()) << " height=";
     if (panel.height())
         out << *panel.height();
     else
@@ -595,24 +595,13 @@ void printPanel(std::ostream &out, const PanelView &panel)
     for (std::size_t i = 0; i < panel.size(); ++i) {
         const PanelControl &c = panel.control(i);
         const Geometry &g = c.geometry();
-        out << "  " << (i + 1) << " " << className(c.kind()) << " " << quoted(c.label())
+        out << "  " << (i + 1) << " " << className(c.kind()) << " " << quote(c.label())
             << " x=" << g.x << " y=" << g.y << " w=" << g.width << " h=" << g.height
             << " label=" << g.labelWidth << " value=" << describeValue(c);
         if (c.hasHandler())
             out << " handler";
         out << "\n";
     }
-}
-
-std::string quoted(std::string_view text)
-{
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out + '"';
 }
 
 } // namespace standin

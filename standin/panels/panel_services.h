@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "host/lw_panels.h"
+#include "standin/core/quote.h"
 
 namespace standin {
 
@@ -56,8 +57,6 @@ enum class ControlClass { FileButton, Number, Float, MiniRgb, BoolButton, Choice
 // "FileButtonControl", "NumControl", ... as the module names them.
 std::string_view className(ControlClass kind);
 
-// text in double quotes, with " and \ escaped: how messages name labels.
-std::string quoted(std::string_view text);
 std::optional<ControlClass> classFromName(std::string_view name);
 
 struct SceneObject {
