@@ -275,7 +275,7 @@ TEST(EditScriptPlay, DumpsEachPanelAsItOpens)
 
 TEST(EditScriptPlay, FileNamesGoThroughTheMap)
 {
-    ScratchDir dir;
+    TempDir dir;
     PanelFixture f;
     HudSettings *s = f.create();
     std::string parseError;
@@ -292,7 +292,7 @@ TEST(EditScriptPlay, FileNamesGoThroughTheMap)
     f.openOptions(s);
     EXPECT_TRUE(player.finish()) << player.error();
     EXPECT_EQ(asked, std::vector<std::string>{"wanted.hud"}); // an empty name is not mapped
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"staged.hud"});
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"staged.hud"});
     // the empty name reached the module and failed there
     EXPECT_EQ(f.messages().size(), 1u);
 }

@@ -15,7 +15,7 @@ using namespace paneltest;
 namespace {
 
 struct EditSession : ::testing::Test {
-    ScratchDir dir;
+    TempDir dir;
     std::string design = dir / "design.hud";
     std::string script = dir / "edit.txt";
     std::ostringstream out;
@@ -36,7 +36,7 @@ struct EditSession : ::testing::Test {
         standin::Host host(testsupport::quietHost());
         standin::FilterInstance instance(host);
         HudSettings defaults = *static_cast<HudSettings *>(instance.raw());
-        instance.load(readBytes(path));
+        instance.load(TempDir::read(path));
         HudSettings result = *static_cast<HudSettings *>(instance.raw());
         for (int i = 0; i < HUD_ITEMS; ++i)
             result.blinkPhase[i] = defaults.blinkPhase[i];
@@ -64,7 +64,7 @@ TEST_F(EditSession, ASubPanelsValuesReachTheSavedDesign)
          "  set \"RGB :\"#3 0 255 0\n"
          "  ok\n"
          "ok\n");
-    ASSERT_EQ(readBytes(design).size(), 4096u);
+    ASSERT_EQ(TempDir::read(design).size(), 4096u);
     HudSettings s = loaded(design);
     HudSettings expected;
     hudSettingsDefaults(&expected);
@@ -74,7 +74,7 @@ TEST_F(EditSession, ASubPanelsValuesReachTheSavedDesign)
     expected.meterDivide[2] = 0.25;
     expected.meterRgb[2] = {0, 255, 0};
     EXPECT_TRUE(sameRecord(expected, s));
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"design.hud", "edit.txt"}));
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"design.hud", "edit.txt"}));
 }
 
 TEST_F(EditSession, StartsFromTheDesignFileAndWritesBackOnCancelToo)
@@ -106,7 +106,7 @@ TEST_F(EditSession, SaveHudAndLoadHudWorkOnRealFilesWhenTheScriptMatches)
          "  panel \"H.U.D Circles\"\n"
          "  set \"Circle 4\" on\n"
          "  ok\n"
-         "file \"Save HUD\" \"" + (dir / "copy.hud") + "\"\n"
+         "file \"Save HUD\" \"" + (dir / "copy.hud").string() + "\"\n"
          "ok\n");
     HudSettings copy = loaded(dir / "copy.hud");
     EXPECT_EQ(copy.horizonHeight, 99); // from other.hud
@@ -141,9 +141,9 @@ TEST_F(EditSession, AScriptThatDoesNotMatchWritesNothing)
                       script + ":6: panel \"H.U.D Boxes\": has no control labelled \"Box 5\"");
         }
         EXPECT_FALSE(std::filesystem::exists(saved));
-        EXPECT_EQ(readBytes(kept), "old bytes");
+        EXPECT_EQ(TempDir::read(kept), "old bytes");
         if (existing) {
-            EXPECT_EQ(readBytes(design), defaultBlock());
+            EXPECT_EQ(TempDir::read(design), defaultBlock());
         } else {
             EXPECT_FALSE(std::filesystem::exists(design));
         }

@@ -52,7 +52,7 @@ void fillStorable(HudSettings *s, int32_t base)
 }
 
 struct HudFile : ::testing::Test {
-    ScratchDir dir;
+    TempDir dir;
     PanelFixture f;
     HudSettings *s = f.create();
     HudSettings before{};
@@ -83,7 +83,7 @@ TEST_F(HudFile, EmptyNameOnSaveShowsTheSaveMessageAndWritesNothing)
     useFileButton(f, s, "Save HUD", "");
     std::filesystem::current_path(was);
     EXPECT_EQ(f.messages(), std::vector<standin::HostMessage>{saveFailed});
-    EXPECT_TRUE(dir.names().empty());
+    EXPECT_TRUE(dir.list().empty());
     EXPECT_TRUE(sameRecord(before, *s));
 }
 
@@ -108,7 +108,7 @@ TEST_F(HudFile, NamesThatCannotBeOpenedShowTheirMessageAndChangeNothing)
         useFileButton(f, s, row.button, row.name);
         EXPECT_EQ(f.messages(), std::vector<standin::HostMessage>{row.message});
         EXPECT_TRUE(sameRecord(before, *s));
-        EXPECT_EQ(dir.names(), std::vector<std::string>{"folder"});
+        EXPECT_EQ(dir.list(), std::vector<std::string>{"folder"});
         EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "folder"));
     }
 }
@@ -118,10 +118,10 @@ TEST_F(HudFile, TheFileIsTheBlockThatSaveHandsTheHost)
     const std::string name = dir / "design.hud";
     useFileButton(f, s, "Save HUD", name);
     EXPECT_TRUE(f.messages().empty());
-    std::string file = readBytes(name);
+    std::string file = TempDir::read(name);
     EXPECT_EQ(file.size(), 4096u);
     EXPECT_EQ(file, f.instance(0).save());
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"design.hud"}); // no temporary left
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"design.hud"}); // no temporary left
 }
 
 TEST_F(HudFile, SaveThenLoadOnAnotherInstanceGivesTheSameRecordButThePhases)
@@ -156,8 +156,8 @@ TEST_F(HudFile, SaveReplacesAnExistingFileWhole)
     const std::string name = dir / "design.hud";
     writeBytes(name, std::string(9000, 'x'));
     useFileButton(f, s, "Save HUD", name);
-    EXPECT_EQ(readBytes(name), f.instance(0).save());
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"design.hud"});
+    EXPECT_EQ(TempDir::read(name), f.instance(0).save());
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"design.hud"});
 }
 
 TEST_F(HudFile, AZeroByteFileSetsOnlyTheLeadValue)
@@ -191,7 +191,7 @@ TEST_F(HudFile, ANameLongerThan127CharactersArrivesCut)
     useFileButton(f, s, "Save HUD", name);
     EXPECT_TRUE(f.messages().empty());
     EXPECT_FALSE(std::filesystem::exists(name));
-    EXPECT_EQ(readBytes(cut), f.instance(0).save());
+    EXPECT_EQ(TempDir::read(cut), f.instance(0).save());
 }
 
 TEST_F(HudFile, LoadThenOkKeepsTheMainPanelsOwnValues)
@@ -281,8 +281,8 @@ TEST_F(HudFile, AFailingWriteIsReportedAndTheOldFileStays)
             return f.messages() == std::vector<standin::HostMessage>{saveFailed} ? 0 : 1;
         });
         EXPECT_EQ(result, 0) << "the child saw no save failure";
-        EXPECT_EQ(readBytes(name), old);
-        EXPECT_EQ(dir.names(), std::vector<std::string>{"design.hud"}); // the temporary is gone
+        EXPECT_EQ(TempDir::read(name), old);
+        EXPECT_EQ(dir.list(), std::vector<std::string>{"design.hud"}); // the temporary is gone
     }
 }
 

@@ -37,6 +37,7 @@
 #include "shell/hud_settings_fields.h"
 #include "standin/panels/panel_services.h"
 #include "standin/core/standin.h"
+#include "temp_dir.h"
 
 namespace paneltest {
 
@@ -217,47 +218,6 @@ inline void fillDistinct(HudSettings *s, int32_t base)
     for (int m = 0; m < HUD_METERS; ++m)
         s->meterDivide[m] = base + 1.5 + m;
     s->coordDivide = base + 0.125;
-}
-
-// A fresh directory, removed with everything in it.
-class ScratchDir {
-public:
-    ScratchDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "hudpanelXXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("no scratch directory");
-        path_ = pattern;
-    }
-    ~ScratchDir()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchDir(const ScratchDir &) = delete;
-    ScratchDir &operator=(const ScratchDir &) = delete;
-
-    const std::filesystem::path &path() const { return path_; }
-    std::string operator/(const std::string &name) const { return (path_ / name).string(); }
-
-    // The names in the directory, sorted.
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> out;
-        for (const auto &e : std::filesystem::directory_iterator(path_))
-            out.push_back(e.path().filename().string());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-
-private:
-    std::filesystem::path path_;
-};
-
-inline std::string readBytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 inline void writeBytes(const std::string &path, const std::string &bytes)

@@ -4,11 +4,12 @@
 #define TESTS_TEMP_DIR_H
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <random>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,10 +19,13 @@ public:
     TempDir()
     {
         const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("hud-") + (info ? info->name() : "test") + "-" +
-                           std::to_string(std::random_device{}());
-        path_ = std::filesystem::temp_directory_path() / name;
-        std::filesystem::create_directories(path_);
+        std::string pattern = (std::filesystem::temp_directory_path() /
+                               (std::string("hud-") + (info ? info->name() : "test") + "-XXXXXX"))
+                                  .string();
+        // mkdtemp makes a directory no one else has, with owner-only access.
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("no temporary directory under " + pattern);
+        path_ = pattern;
     }
     ~TempDir()
     {
