@@ -10,29 +10,19 @@
 
 #include "shell/hud_settings.h"
 #include "standin/core/standin.h"
+#include "tests/test_support.h"
 
 using standin::FilterInstance;
 using standin::Frame;
 using standin::FrameBinding;
 using standin::Host;
+using testsupport::quietHost;
+using testsupport::settingsOf;
 
 namespace {
 
 constexpr int32_t kWidth = 1920;
 constexpr int32_t kHeight = 1080;
-
-standin::HostOptions quietHost()
-{
-    standin::HostOptions options;
-    options.modulePath = HUD_MODULE_PATH;
-    options.echoMessages = false;
-    return options;
-}
-
-HudSettings &settingsOf(FilterInstance &instance)
-{
-    return *static_cast<HudSettings *>(instance.raw());
-}
 
 void enableStaticItems(HudSettings &s)
 {

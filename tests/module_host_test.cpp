@@ -6,26 +6,18 @@
 #include <vector>
 
 #include "standin/core/standin.h"
+#include "tests/test_support.h"
 
 using standin::Host;
 using standin::HostError;
-using standin::HostOptions;
+using testsupport::quietHost;
 
 namespace {
-
-HostOptions quiet(std::string path = HUD_MODULE_PATH, std::vector<std::string> withheld = {})
-{
-    HostOptions options;
-    options.modulePath = std::move(path);
-    options.withheld = std::move(withheld);
-    options.echoMessages = false;
-    return options;
-}
 
 std::string loadError(const std::string &path)
 {
     try {
-        Host host(quiet(path));
+        Host host(quietHost({}, path));
     } catch (const HostError &e) {
         return e.what();
     }
@@ -72,18 +64,18 @@ TEST(HostModule, MissingFileNamesTheFileAndTheReason)
 TEST(HostModule, OneHostAtATime)
 {
     {
-        Host first(quiet());
-        EXPECT_THROW(Host second(quiet()), HostError);
+        Host first(quietHost());
+        EXPECT_THROW(Host second(quietHost()), HostError);
         EXPECT_EQ(Host::current(), &first) << "a refused host leaves the current one alone";
     }
     EXPECT_EQ(Host::current(), nullptr);
-    Host again(quiet());
+    Host again(quietHost());
     EXPECT_EQ(Host::current(), &again);
 }
 
 TEST(HostModule, FindsServersByClassName)
 {
-    Host host(quiet());
+    Host host(quietHost());
     const ServerRecord *filter = host.findServer("ImageFilterHandler");
     const ServerRecord *panel = host.findServer("ImageFilterInterface");
     ASSERT_NE(filter, nullptr);
@@ -117,7 +109,7 @@ TEST(HostModule, FilterActivationResultsWithMissingServices)
         for (const auto &w : row.withheld)
             trace += " " + w;
         SCOPED_TRACE(trace);
-        Host host(quiet(HUD_MODULE_PATH, row.withheld));
+        Host host(quietHost(row.withheld));
         FilterHandler table{};
         EXPECT_EQ(host.activate("ImageFilterHandler", row.version, &table), row.result);
         EXPECT_EQ(host.lookups(), row.lookedUp);
@@ -128,7 +120,7 @@ TEST(HostModule, FilterActivationResultsWithMissingServices)
 
 TEST(HostModule, FilterIsActivatedOnceOnFirstUse)
 {
-    Host host(quiet());
+    Host host(quietHost());
     const FilterHandler &a = host.filter();
     const FilterHandler &b = host.filter();
     EXPECT_EQ(&a, &b);
@@ -138,7 +130,7 @@ TEST(HostModule, FilterIsActivatedOnceOnFirstUse)
 
 TEST(HostModule, FailedFilterActivationThrowsWithTheResult)
 {
-    Host host(quiet(HUD_MODULE_PATH, {"LW Item Info"}));
+    Host host(quietHost({"LW Item Info"}));
     try {
         host.filter();
         FAIL() << "no error";
@@ -151,7 +143,7 @@ TEST(HostModule, FailedFilterActivationThrowsWithTheResult)
 TEST(HostModule, LookupAnswersProvidedWithheldAndUnknownNames)
 {
     int probe = 0, other = 0;
-    Host host(quiet(HUD_FAKE_MODULE_good, {"Hidden"}));
+    Host host(quietHost({"Hidden"}, HUD_FAKE_MODULE_good));
     host.provide("Probe Service", &probe);
     host.provide("Hidden", &other);
 
@@ -175,7 +167,7 @@ TEST(HostModule, LookupAnswersProvidedWithheldAndUnknownNames)
 
 TEST(HostModule, ServerWithoutActivationIsRefused)
 {
-    Host host(quiet(HUD_FAKE_MODULE_good));
+    Host host(quietHost({}, HUD_FAKE_MODULE_good));
     ASSERT_NE(host.findServer("OtherClass"), nullptr);
     void *out[2] = {};
     EXPECT_THROW(host.activate("OtherClass", 2, out), HostError);

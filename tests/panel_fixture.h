@@ -38,6 +38,7 @@
 #include "standin/panels/panel_services.h"
 #include "standin/core/standin.h"
 #include "temp_dir.h"
+#include "tests/test_support.h"
 
 namespace paneltest {
 
@@ -117,7 +118,7 @@ class PanelFixture {
 public:
     // The services named are withheld from the module's lookup.
     explicit PanelFixture(std::vector<std::string> withheld = {})
-        : host(standin::HostOptions{.withheld = std::move(withheld), .echoMessages = false})
+        : host(testsupport::quietHost(std::move(withheld)))
     {
         using standin::ItemType;
         host.scene().items = {{7, ItemType::Object, "Plane", {}, {}, {}},
