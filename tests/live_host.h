@@ -20,22 +20,16 @@ namespace livehost {
 
 using testsupport::settingsOf;
 
-inline PixelSet litPixels(const standin::Frame &frame)
-{
-    PixelSet set;
-    for (int32_t y = 0; y < frame.height(); ++y)
-        for (int32_t x = 0; x < frame.width(); ++x) {
-            standin::Rgba p = frame.pixel(x, y);
-            if (p.r || p.g || p.b)
-                set.insert({x, y});
-        }
-    return set;
-}
-
 inline bool lit(const standin::Frame &frame, int32_t x, int32_t y)
 {
     standin::Rgba p = frame.pixel(x, y);
     return p.r || p.g || p.b;
+}
+
+inline PixelSet litPixels(const standin::Frame &frame)
+{
+    return litPixelsWhere(frame.width(), frame.height(),
+                          [&frame](int32_t x, int32_t y) { return lit(frame, x, y); });
 }
 
 // Interleaved red, green, blue, row by row, as TestCanvas::rgb() gives it.

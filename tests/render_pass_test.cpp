@@ -4,31 +4,16 @@
 
 #include <string>
 
+#include "tests/live_host.h"
 #include "tests/test_support.h"
 
 using standin::FilterInstance;
 using standin::Frame;
 using standin::Host;
 using standin::Rgba;
+using livehost::litPixels;
 using testsupport::quietHost;
 using testsupport::settingsOf;
-
-namespace {
-
-// The pixels that are not black after processing a black frame.
-std::vector<std::pair<int32_t, int32_t>> litPixels(const Frame &frame)
-{
-    std::vector<std::pair<int32_t, int32_t>> lit;
-    for (int32_t y = 0; y < frame.height(); ++y)
-        for (int32_t x = 0; x < frame.width(); ++x) {
-            Rgba p = frame.pixel(x, y);
-            if (p.r || p.g || p.b)
-                lit.push_back({x, y});
-        }
-    return lit;
-}
-
-} // namespace
 
 TEST(RenderPass, ScalesFromTheBaseSizeByTruncation)
 {
@@ -59,8 +44,7 @@ TEST(RenderPass, ScalesFromTheBaseSizeByTruncation)
         s.box[0] = {row.x, row.y, 0, 0};
         Frame frame(row.width, row.height);
         hud.process(frame, 0, 0.0);
-        using Pixels = std::vector<std::pair<int32_t, int32_t>>;
-        EXPECT_EQ(litPixels(frame), (Pixels{{row.expectX, row.expectY}}));
+        EXPECT_EQ(litPixels(frame), (PixelSet{{row.expectX, row.expectY}}));
     }
 }
 

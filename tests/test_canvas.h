@@ -30,6 +30,19 @@ inline PixelSet pixelBlock(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
     return set;
 }
 
+// The pixels of a width x height image for which isLit(x, y) holds; an
+// image's pixel is lit when any of its red, green and blue is nonzero.
+template <class IsLit>
+PixelSet litPixelsWhere(int32_t width, int32_t height, IsLit isLit)
+{
+    PixelSet set;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            if (isLit(x, y))
+                set.insert({x, y});
+    return set;
+}
+
 inline void addPixels(PixelSet &to, const PixelSet &from)
 {
     to.insert(from.begin(), from.end());
@@ -83,12 +96,7 @@ public:
     }
     PixelSet litPixels() const
     {
-        PixelSet set;
-        for (int32_t y = 0; y < height(); ++y)
-            for (int32_t x = 0; x < width(); ++x)
-                if (lit(x, y))
-                    set.insert({x, y});
-        return set;
+        return litPixelsWhere(width(), height(), [this](int32_t x, int32_t y) { return lit(x, y); });
     }
     // Every pixel, all three channels, row by row.
     std::vector<uint8_t> rgb() const
