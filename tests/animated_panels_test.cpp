@@ -1,77 +1,15 @@
 // The four live item sub-panels, opened from "Animated Items :" in the
-// loaded module's main panel.
+// loaded module's main panel: what is particular to them (the shared
+// behaviour of all nine is in sub_panels_test.cpp).
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "panel_fixture.h"
+#include "sub_panels.h"
 
 using namespace paneltest;
 
 namespace {
-
-// The panel's controls in creation order, written out from the panel
-// tables rather than shared with the module.
-std::vector<Bound> animatedTable(int32_t choice, HudSettings &s)
-{
-    std::vector<Bound> t;
-    auto put = [&](ControlClass kind, std::string label, FieldRef field) {
-        t.push_back({kind, std::move(label), field});
-    };
-    using C = ControlClass;
-    switch (choice) {
-    case 0:
-        for (int i = 0; i < 4; ++i) {
-            put(C::BoolButton, "Blinker " + std::to_string(i + 1), ref(s.blinkerOn[i]));
-            put(C::Number, "X :", ref(s.blinker[i].x));
-            put(C::Number, "Y :", ref(s.blinker[i].y));
-            put(C::Number, "S :", ref(s.blinker[i].s));
-            put(C::Number, "Blink Rate :", ref(s.blinker[i].rate));
-            put(C::MiniRgb, "RGB :", ref(s.blinkerRgb[i]));
-        }
-        break;
-    case 1:
-        for (int m = 0; m < 3; ++m) {
-            put(C::BoolButton, "Meter " + std::to_string(m + 1), ref(s.meterOn[m]));
-            put(C::Number, "X :", ref(s.meter[m].x));
-            put(C::Number, "Y :", ref(s.meter[m].y));
-            put(C::Number, "M :", ref(s.meter[m].length));
-            put(C::Number, "T :", ref(s.meter[m].thickness));
-            put(C::Choice, "D :", ref(s.meter[m].direction));
-            put(C::MiniRgb, "RGB :", ref(s.meterRgb[m]));
-            put(C::ItemList, "Meter Control :", ref(s.meterItem[m]));
-            put(C::Choice, "Axis :", ref(s.meterAxis[m]));
-            put(C::Float, "Divide by :", ref(s.meterDivide[m]));
-        }
-        break;
-    case 2:
-        put(C::BoolButton, "Activate Radar", ref(s.radarOn));
-        put(C::Number, "CX :", ref(s.radarCx));
-        put(C::Number, "CY :", ref(s.radarCy));
-        put(C::Number, "R :", ref(s.radarR));
-        put(C::Number, "SA :", ref(s.radarSa));
-        put(C::Number, "TL :", ref(s.radarTl));
-        put(C::MiniRgb, "RGB :", ref(s.radarRgb));
-        put(C::Choice, "Scan Axis :", ref(s.radarAxis));
-        put(C::Float, "Scan Range (Unit Divide) :", ref(s.radarRange));
-        for (int k = 0; k < 8; ++k)
-            put(C::ItemList, "Scan " + std::to_string(k + 1) + ":", ref(s.radarScan[k]));
-        put(C::Number, "Scan Dot Size:", ref(s.radarDot));
-        break;
-    case 3:
-        put(C::ItemList, "Control Obj :", ref(s.coordItem));
-        put(C::Float, "Divide by :", ref(s.coordDivide));
-        put(C::Choice, "Decimal Places :", ref(s.coordDigits));
-        put(C::MiniRgb, "RGB :", ref(s.coordRgb));
-        for (int n = 0; n < 3; ++n) {
-            put(C::BoolButton, std::string(1, static_cast<char>('X' + n)) + " Coord", ref(s.coordOn[n]));
-            put(C::Number, "X :", ref(s.coordX[n]));
-            put(C::Number, "Y :", ref(s.coordY[n]));
-        }
-        break;
-    }
-    return t;
-}
 
 // How a row starts: at the host's own x of its first control, at x = 0, or
 // at the x that another control reports.
@@ -84,9 +22,7 @@ struct Row {
 };
 
 struct AnimatedPanel {
-    int32_t choice;
-    const char *title;
-    std::size_t controls;
+    const SubPanel &panel;
     int32_t height20; // panel height for a row height of 20
     int32_t height19;
     std::vector<Row> rows;
@@ -116,47 +52,17 @@ std::vector<Row> meterRows()
 const AnimatedPanel &panelOf(int32_t choice)
 {
     static const std::vector<AnimatedPanel> panels = {
-        {0, "H.U.D Animated Blinkers", 24, 210, 199, blinkerRows()},
-        {1, "H.U.D Meters", 30, 240, 228, meterRows()},
-        {2, "H.U.D Radar", 18, 220, 209,
+        {animatedPanels[0], 210, 199, blinkerRows()},
+        {animatedPanels[1], 240, 228, meterRows()},
+        {animatedPanels[2], 220, 209,
          {{{0, 1, 2, 3, 4, 5}, Start::Kept}, {{6}, Start::Zero}, {{7, 8}, Start::Zero},
           {{9, 10}, Start::Zero}, {{11, 12}, Start::Zero}, {{13, 14}, Start::Zero},
           {{15, 16}, Start::Zero}, {{17}, Start::Zero}}},
-        {3, "H.U.D Coordinate display", 13, 180, 171,
+        {animatedPanels[3], 180, 171,
          {{{0, 1}, Start::Kept}, {{2}, Start::Zero}, {{3}, Start::Zero},
           {{4, 5, 6}, Start::Zero}, {{7, 8, 9}, Start::Zero}, {{10, 11, 12}, Start::Zero}}},
     };
     return panels.at(static_cast<std::size_t>(choice));
-}
-
-void openAnimated(PanelFixture &f, HudSettings *s, int32_t choice, Step step)
-{
-    f.answer([choice](PanelView &main) {
-        PanelControl &launcher = main.find("Animated Items :");
-        launcher.setInt(choice);
-        launcher.operate();
-        return false; // only the sub-panel may write
-    });
-    f.answer(std::move(step));
-    f.openOptions(s);
-}
-
-TEST(AnimatedPanels, ShowTheirControlsAndValues)
-{
-    for (int32_t choice = 0; choice < 4; ++choice) {
-        const AnimatedPanel &p = panelOf(choice);
-        SCOPED_TRACE(p.title);
-        PanelFixture f;
-        HudSettings *s = f.create();
-        fillDistinct(s, 40 * choice);
-        openAnimated(f, s, choice, cancel);
-        ASSERT_EQ(f.driver.opened.size(), 2u);
-        const PanelShot &sub = f.driver.opened[1];
-        EXPECT_EQ(sub.title, p.title);
-        EXPECT_EQ(sub.controls.size(), p.controls);
-        expectPanel(sub, animatedTable(choice, *s));
-        expectNoFaults(f.panels);
-    }
 }
 
 TEST(AnimatedPanels, ChoiceListsAndObjectLists)
@@ -179,51 +85,11 @@ TEST(AnimatedPanels, ChoiceListsAndObjectLists)
         PanelFixture f;
         std::vector<std::string> seen;
         // read while open: the module's lists must live that long
-        openAnimated(f, f.create(), row.choice, [&](PanelView &sub) {
+        openSubPanel(f, f.create(), kAnimatedItems, row.choice, [&](PanelView &sub) {
             seen = sub.findAll(row.label).back()->items();
             return false;
         });
         EXPECT_EQ(seen, row.items);
-    }
-}
-
-TEST(AnimatedPanels, OkWritesTheWholeFamilyAndNothingElse)
-{
-    for (int32_t choice = 0; choice < 4; ++choice) {
-        SCOPED_TRACE(panelOf(choice).title);
-        PanelFixture f;
-        HudSettings *s = f.create();
-        fillDistinct(s, 700);
-        s->blinkPhase[0] = 1;
-        s->blinkPhase[3] = -1;
-        HudSettings expected = *s;
-        auto table = animatedTable(choice, expected);
-        openAnimated(f, s, choice, [&](PanelView &sub) {
-            for (std::size_t i = 0; i < table.size(); i += 2)
-                edit(sub.control(i), table[i].field, 90000 + static_cast<int32_t>(i));
-            return true;
-        });
-        EXPECT_TRUE(sameRecord(expected, *s)); // the phases included
-        expectNoFaults(f.panels);
-    }
-}
-
-TEST(AnimatedPanels, CancelWritesNothing)
-{
-    for (int32_t choice = 0; choice < 4; ++choice) {
-        SCOPED_TRACE(panelOf(choice).title);
-        PanelFixture f;
-        HudSettings *s = f.create();
-        fillDistinct(s, 1);
-        HudSettings before = *s;
-        openAnimated(f, s, choice, [&](PanelView &sub) {
-            HudSettings scratch = before;
-            auto table = animatedTable(choice, scratch);
-            for (std::size_t i = 0; i < table.size(); ++i)
-                edit(sub.control(i), table[i].field, 5 + static_cast<int32_t>(i));
-            return false;
-        });
-        EXPECT_TRUE(sameRecord(before, *s));
     }
 }
 
@@ -232,7 +98,7 @@ TEST(AnimatedPanels, ZeroesAndEmptyListsAreStored)
     PanelFixture f;
     HudSettings *s = f.create();
     fillDistinct(s, 10);
-    openAnimated(f, s, 1, [](PanelView &sub) {
+    openSubPanel(f, s, kAnimatedItems, 1, [](PanelView &sub) {
         sub.findAll("Divide by :")[1]->setFloat(0.0);
         sub.findAll("Meter Control :")[2]->setInt(0);
         return true;
@@ -269,10 +135,10 @@ struct SkewedPlacement {
 void expectRows(const PanelShot &sub, const AnimatedPanel &p, const SkewedPlacement &placed,
                 const std::vector<int32_t> &rowY)
 {
-    ASSERT_EQ(sub.controls.size(), p.controls);
+    ASSERT_EQ(sub.controls.size(), p.panel.controls);
     ASSERT_EQ(rowY.size(), p.rows.size());
     auto at = [&](std::size_t i) { return placed.at(i); };
-    std::vector<bool> seen(p.controls, false);
+    std::vector<bool> seen(p.panel.controls, false);
     for (std::size_t r = 0; r < p.rows.size(); ++r) {
         SCOPED_TRACE("row " + std::to_string(r + 1));
         const Row &row = p.rows[r];
@@ -290,7 +156,7 @@ void expectRows(const PanelShot &sub, const AnimatedPanel &p, const SkewedPlacem
             x += at(c).width;
         }
     }
-    for (std::size_t c = 0; c < p.controls; ++c)
+    for (std::size_t c = 0; c < p.panel.controls; ++c)
         EXPECT_TRUE(seen[c]) << "control " << c << " is in no row";
 }
 
@@ -299,11 +165,11 @@ TEST(AnimatedPanels, LayOutTheirRowsOneRowHeightApart)
     for (int32_t h : {20, 19, 7}) {
         for (int32_t choice = 0; choice < 4; ++choice) {
             const AnimatedPanel &p = panelOf(choice);
-            SCOPED_TRACE(std::string(p.title) + ", rows " + std::to_string(h) + " high");
+            SCOPED_TRACE(std::string(p.panel.title) + ", rows " + std::to_string(h) + " high");
             PanelFixture f;
             SkewedPlacement placed{h, {}};
             f.panels.setPlacement(placed);
-            openAnimated(f, f.create(), choice, cancel);
+            openSubPanel(f, f.create(), kAnimatedItems, choice, cancel);
             ASSERT_EQ(f.driver.opened.size(), 2u);
             const PanelShot &sub = f.driver.opened[1];
             std::vector<int32_t> rowY;
@@ -325,7 +191,7 @@ TEST(AnimatedPanels, EachMeterStepsByItsOwnSwitchsHeight)
     PanelFixture f;
     SkewedPlacement placed{20, {{10, 25}, {20, 30}}}; // the switches of meters 2 and 3
     f.panels.setPlacement(placed);
-    openAnimated(f, f.create(), 1, cancel);
+    openSubPanel(f, f.create(), kAnimatedItems, 1, cancel);
     const std::vector<int32_t> rowY = {9, 29, 49, 74, 99, 124, 154, 184, 214};
     expectRows(f.driver.opened.at(1), panelOf(1), placed, rowY);
     EXPECT_EQ(f.driver.opened.at(1).height, 240); // from the first control only
