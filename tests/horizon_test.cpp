@@ -222,7 +222,7 @@ TEST_F(HorizonInTheRenderPass, BankOfTheChosenItemTurnsTheSymbol)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        SetUp();
+        reset();
         // Heading and pitch must not turn the symbol.
         scene().items.push_back({4, standin::ItemType::Object, "plane", {},
                                  {{0, {50.0, -35.0, row.bankDegrees}}}, {}});

@@ -63,14 +63,16 @@ inline std::vector<std::string> describe(const std::vector<standin::ItemQuery> &
     return out;
 }
 
-// A fresh host and instance per test (and per table row, by calling
-// SetUp() again). frame() processes one black frame and keeps its report.
+// A fresh host and instance per test, and per table row by calling reset().
+// frame() processes one black frame and keeps its report.
 struct HostFixture : ::testing::Test {
     std::unique_ptr<standin::Host> host;
     std::unique_ptr<standin::FilterInstance> hud;
     standin::ProcessReport report;
 
-    void SetUp() override
+    void SetUp() override { reset(); }
+    // Fixtures that start from other settings extend this.
+    virtual void reset()
     {
         hud.reset(); // the instance goes before its host; one host at a time
         host.reset();

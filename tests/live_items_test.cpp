@@ -32,9 +32,9 @@ const double Inf = std::numeric_limits<double>::infinity();
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 
 struct LiveItems : livehost::HostFixture {
-    void SetUp() override
+    void reset() override
     {
-        HostFixture::SetUp();
+        HostFixture::reset();
         settings().baseSize = 1; // 320 x 240
     }
 };
@@ -68,7 +68,7 @@ TEST_F(LiveItems, BlinkerPhasesOverFramesRenderedInRisingOrder)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        SetUp();
+        reset();
         HudSettings &s = settings();
         s.blinkerOn[0] = 1;
         s.blinker[0] = {3, 4, 2, row.rate};
@@ -151,7 +151,7 @@ TEST_F(LiveItems, UnusualPhasesStillAlternate)
     } rows[] = {{INT32_MIN, "SHSH"}, {INT32_MAX, "HSHS"}, {0, "HHHH"}, {7, "HSHS"}};
     for (const Row &row : rows) {
         SCOPED_TRACE("phase " + std::to_string(row.phase));
-        SetUp();
+        reset();
         settings().blinkerOn[0] = 1;
         settings().blinker[0] = {0, 0, 1, 1};
         settings().blinkPhase[0] = row.phase;
@@ -215,9 +215,9 @@ TEST_F(LiveItems, CopyCarriesThePhases)
 namespace {
 
 struct RadarFixture : LiveItems {
-    void SetUp() override
+    void reset() override
     {
-        LiveItems::SetUp();
+        LiveItems::reset();
         HudSettings &s = settings();
         s.radarOn = 1;
         s.radarCx = 100;
@@ -264,7 +264,7 @@ TEST_F(RadarFixture, ContactsInsideTheTruncatedRadiusAreDrawn)
     for (const Row &row : rows) {
         SCOPED_TRACE("radius " + std::to_string(row.r) + ", item at x " + std::to_string(row.x) +
                      " z " + std::to_string(row.z));
-        SetUp();
+        reset();
         settings().radarR = row.r;
         settings().radarScan[3] = 5;
         place(5, row.x, 99.0, row.z);
@@ -286,7 +286,7 @@ TEST_F(RadarFixture, RangeDividesOnlyTheItemCoordinate)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE("range " + std::to_string(row.range));
-        SetUp();
+        reset();
         settings().radarRange = row.range;
         settings().radarScan[0] = 5;
         place(1, row.camera[0], row.camera[1], row.camera[2]);
@@ -303,7 +303,7 @@ TEST_F(RadarFixture, AxisPicksTheScanPlane)
     } rows[] = {{0, {103, 73}}, {1, {103, 75}}, {2, {105, 73}}, {-1, {105, 73}}, {9, {105, 73}}};
     for (const Row &row : rows) {
         SCOPED_TRACE("axis " + std::to_string(row.axis));
-        SetUp();
+        reset();
         settings().radarR = 20;
         settings().radarAxis = row.axis;
         settings().radarScan[7] = 5;
@@ -347,7 +347,7 @@ TEST_F(RadarFixture, DistanceIsDecidedExactlyForLargeOffsets)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        SetUp();
+        reset();
         HudSettings &s = settings();
         s.radarR = row.r;
         s.radarCx = row.cx;
@@ -371,7 +371,7 @@ TEST_F(RadarFixture, NonFiniteOffsetsSkipTheContact)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        SetUp();
+        reset();
         HudSettings &s = settings();
         s.radarRange = row.range;
         s.radarScan[0] = 5;
@@ -431,7 +431,7 @@ TEST_F(RadarFixture, SweepStartsDownwardAndTurnsClockwise)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE("frame " + std::to_string(row.frameNumber));
-        SetUp();
+        reset();
         settings().radarR = 20;
         settings().radarTl = 1;
         settings().radarSa = 90;
@@ -470,7 +470,7 @@ TEST_F(RadarFixture, TrailFadesBehindTheLeadingLine)
 TEST_F(RadarFixture, SweepAngleIsTheWrappingProduct)
 {
     auto sweep = [this](int32_t advance, int32_t frameNumber) {
-        SetUp();
+        reset();
         HudSettings &s = settings();
         s.radarCx = 160;
         s.radarCy = 120;
@@ -569,7 +569,7 @@ TEST_F(LiveItems, MeterBars)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        SetUp();
+        reset();
         HudSettings &s = settings();
         s.meterOn[1] = 1;
         s.meter[1] = row.meter;
@@ -669,7 +669,7 @@ TEST_F(LiveItems, ReadOutText)
     for (const Row &row : rows) {
         SCOPED_TRACE("digits " + std::to_string(row.digits) + " read-out " +
                      std::to_string(row.readOut) + " value " + std::to_string(row.value));
-        SetUp();
+        reset();
         HudSettings &s = settings();
         s.coordItem = 8;
         s.coordDigits = row.digits;
@@ -729,7 +729,7 @@ TEST_F(LiveItems, AFrameMakesAtMostFifteenItemQueries)
 {
     for (bool horizon : {false, true}) {
         SCOPED_TRACE(horizon ? "with the horizon" : "live items only");
-        SetUp();
+        reset();
         HudSettings &s = settings();
         for (int i = 0; i < 4; ++i) {
             s.blinkerOn[i] = 1;

@@ -44,7 +44,9 @@ struct PlaneFailure : ::testing::Test {
     void *(*savedAlloc)(size_t) = hudPlaneAlloc;
     MessageFuncs *savedMessages = hudMessages;
 
-    void SetUp() override
+    void SetUp() override { reset(); }
+    // Clears what the previous table row recorded.
+    void reset()
     {
         messages.clear();
         allocations = 0;
@@ -65,7 +67,7 @@ TEST_F(PlaneFailure, EachPlaneFailingReportsOnceAndLeavesTheFrame)
 {
     for (int plane = 1; plane <= 3; ++plane) {
         SCOPED_TRACE("failing plane " + std::to_string(plane));
-        SetUp();
+        reset();
         failAt = plane;
         HudSettings settings;
         hudSettingsDefaults(&settings);
@@ -91,7 +93,7 @@ TEST_F(PlaneFailure, OversizedFramesFailLikeAnAllocation)
     struct { int32_t width, height; } rows[] = {{65536, 1}, {1, 65536}, {-1, 4}, {4, -1}};
     for (auto r : rows) {
         SCOPED_TRACE(std::to_string(r.width) + "x" + std::to_string(r.height));
-        SetUp();
+        reset();
         failAt = 0;
         HudSettings settings;
         hudSettingsDefaults(&settings);
@@ -116,7 +118,7 @@ TEST_F(PlaneFailure, ThroughTheModuleAfterAnInterfaceActivationWithoutMessages)
     };
     for (const Row &c : rows) {
         SCOPED_TRACE(c.withdrawMessages ? "withdrawn" : "kept");
-        SetUp();
+        reset();
         standin::Host host(testsupport::quietHost());
         standin::FilterInstance instance(host);
         testsupport::settingsOf(instance).blinkerOn[0] = 1;
