@@ -13,7 +13,7 @@ packages=(
   parallel hyperfine
   clang libclang-rt-14-dev
   libcpp-httplib-dev chromium xdg-utils
-  pandoc man-db
+  pandoc man-db dpkg-dev
 )
 
 missing=()

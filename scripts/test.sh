@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Every test: the optimised build with warnings as errors, the same tests
 # under AddressSanitizer and UndefinedBehaviorSanitizer, a short run of
-# every fuzz target (the whole tree built with clang), and the Windows
-# plug-in compared with the Linux one under Wine.
+# every fuzz target (the whole tree built with clang), the Debian package
+# installed and removed (as root), and the Windows plug-in compared with the
+# Linux one under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -27,6 +28,9 @@ done
 
 echo "== fuzz targets, 30 s each" >&2
 scripts/fuzz.sh 30
+
+echo "== the Debian package" >&2
+scripts/test-package.sh build/ci
 
 if [ -x scripts/test-windows.sh ]; then
   echo "== windows build under wine" >&2

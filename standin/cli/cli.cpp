@@ -9,6 +9,8 @@
 #include "standin/cli/edit_command.h"
 #include "standin/core/host_error.h"
 #include "standin/cli/render_command.h"
+#include "standin/cli/version_text.h"
+#include "standin/core/module_library.h"
 #include "standin/core/typed_text.h"
 #include "standin/core/quote.h"
 #include "standin/core/usage_error.h"
@@ -80,6 +82,9 @@ CLI::App *addRender(CLI::App &app, RenderArgs &a)
         ->type_name("FILE|-");
     render->add_flag("--demo", a.options.demo,
                      "use the built-in demo design and scene (hud-demo/, frames 0-89)");
+    render->footer("Example:\n"
+                   "  hud render --design cockpit.hud --scene shot.json --in render/f_%04d.exr "
+                   "--frames 1-240 --out hud/f_%04d.png");
     return render;
 }
 
@@ -127,6 +132,7 @@ void addDesignCommands(CLI::App &app, DesignArgs &a, CLI::App **show, CLI::App *
         ->type_name("FILE.hud");
     (*show)->add_flag("--explain", a.explain,
                       "under each field its panel label, type, unit, default and what it does");
+    (*show)->footer("Example:\n  hud show --explain cockpit.hud | less");
 
     *set = app.add_subcommand("set", "Change fields of a HUD design file and write it back");
     (*set)->add_option("file", a.file, "the design file")->required()->type_name("FILE.hud");
@@ -134,11 +140,13 @@ void addDesignCommands(CLI::App &app, DesignArgs &a, CLI::App **show, CLI::App *
                        "name=value, e.g. box[1].w=40 lineRgb=255,0,0 lineOn[0]=1")
         ->required()
         ->type_name("NAME=VALUE");
+    (*set)->footer("Example:\n  hud set cockpit.hud boxOn[0]=1 box[0].w=40 boxRgb=255,0,0");
 
     *make = app.add_subcommand("new", "Write the default HUD design");
     (*make)->add_option("file", a.file, "the design file")->required()->type_name("FILE.hud");
     (*make)->add_flag("--force", a.force, "replace the file if it exists");
     (*make)->add_flag("--demo", a.demo, "the built-in demo's design instead of the default");
+    (*make)->footer("Example:\n  hud new cockpit.hud && hud show cockpit.hud");
 }
 
 } // namespace
@@ -147,6 +155,14 @@ int runCommandLine(int argc, char **argv)
 {
     CLI::App app{"hud: the stand-in host for the Kelvra HUD image-filter module", "hud"};
     app.require_subcommand(1);
+    app.set_version_flag(
+        "--version",
+        [] {
+            std::string text = versionText(defaultModulePath());
+            text.pop_back(); // CLI11 ends the message with its own newline
+            return text;
+        },
+        "print the version and what the module says of itself");
     RenderArgs renderArgs;
     CLI::App *render = addRender(app, renderArgs);
     EditArgs editArgs;
@@ -164,6 +180,8 @@ int runCommandLine(int argc, char **argv)
     } catch (const CLI::CallForHelp &e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp &e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion &e) {
         return app.exit(e);
     } catch (const CLI::ParseError &e) {
         if (argc < 2) {

@@ -24,6 +24,7 @@ CLI::App *addEditCommand(CLI::App &app, EditArgs &a)
     edit->add_flag("--dump-panels", a.dumpPanels,
                    "print each panel as it opens (without --script: the main panel, then Cancel)");
     edit->add_option("--module", a.module, "the plug-in module to load")->type_name("PATH");
+    edit->footer("Example:\n  hud edit cockpit.hud --script boxes.txt --scene shot.json");
     return edit;
 }
 

@@ -37,7 +37,7 @@ using standin::UsageError;
 
 constexpr const char *kUsage =
     "usage: hud-console [options]\n"
-    "  --module FILE      the plug-in module (default: the one built with this host)\n"
+    "  --module FILE      the plug-in module (default: the one beside it, or built with it)\n"
     "  --scene FILE       scene file: items, and filter instances with their blocks\n"
     "  --design FILE      one more filter instance, loaded from a design file\n"
     "  --new              one more filter instance, with the module's defaults\n"

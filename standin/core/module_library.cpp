@@ -1,6 +1,7 @@
 #include "standin/core/module_library.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "host/lw_abi_check.h"
 #include "standin/core/host_error.h"
@@ -13,9 +14,44 @@
 
 namespace standin {
 
+namespace {
+
+std::filesystem::path runningProgram()
+{
+#ifdef _WIN32
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+    return n > 0 && n < sizeof path ? std::filesystem::path(std::string(path, n))
+                                    : std::filesystem::path();
+#else
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/exe", ec);
+#endif
+}
+
+} // namespace
+
 std::string defaultModulePath()
 {
-    return HUD_DEFAULT_MODULE_PATH;
+    // Relative to the running program: beside it (hud-console where it is
+    // installed), the installed tree's lib folder (bin/hud), or the build
+    // tree, whose programs sit one folder below the module.
+    const std::filesystem::path program = runningProgram();
+    const std::filesystem::path candidates[] = {
+        HUD_MODULE_FILE_NAME,
+        std::filesystem::path("..") / HUD_INSTALLED_MODULE_DIR / HUD_MODULE_FILE_NAME,
+        std::filesystem::path("..") / HUD_MODULE_FILE_NAME,
+    };
+    if (!program.empty()) {
+        for (const std::filesystem::path &candidate : candidates) {
+            std::filesystem::path path = (program.parent_path() / candidate).lexically_normal();
+            std::error_code ec;
+            if (std::filesystem::is_regular_file(path, ec))
+                return path.string();
+        }
+    }
+    // Nothing found: the name the load error then reports.
+    return (program.parent_path() / candidates[1]).lexically_normal().string();
 }
 
 namespace {

@@ -10,7 +10,8 @@
 
 namespace standin {
 
-// The module built with this host; what `--module` overrides.
+// The module that came with this program: beside it, in the installed
+// tree's lib/kelvra-hud/, or in the build tree; what `--module` overrides.
 std::string defaultModulePath();
 
 class ModuleLibrary {
