@@ -171,10 +171,14 @@ TEST(VideoReader, DecodingErrorsCarryFfmpegsReason)
         reader.next(rgba);
         ADD_FAILURE() << "no error";
     } catch (const standin::HostError &e) {
-        EXPECT_NE(std::string(e.what()).find("cannot read video " + (dir / "clip.mkv").string() +
-                                             ": "),
-                  std::string::npos)
-            << e.what();
+        // libvpx complains of every frame; the message stays one short line.
+        const std::string message = e.what();
+        EXPECT_EQ(message.rfind("cannot read video " + (dir / "clip.mkv").string() +
+                                ": libvpx-vp9: Failed to decode frame: ", 0),
+                  0u)
+            << message;
+        EXPECT_LT(message.size(), 400u) << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << message;
     }
 }
 

@@ -143,14 +143,14 @@ TEST(VideoWriter, TheInputsAudioGoesAlong)
         ASSERT_TRUE(stream);
         VideoOutput o = output(dir / c.name);
         o.rate = stream->rate;
-        o.audio = standin::AudioSource{source, stream->audioCodec, c.start};
+        o.audio = standin::AudioSource{source, stream->audioCodec, c.start, 0.4};
         VideoWriter writer(o);
         writeFrames(writer, 10);
         writer.finish();
         const Probed p = probeOutput(dir / c.name);
         EXPECT_EQ(p.audioCodec, c.expected);
         EXPECT_EQ(p.frames, 10);
-        // Audio after the video's end is cut (within a packet or two).
+        // Audio after the frames' end is cut (within a packet or two).
         EXPECT_LT(p.duration, 0.4 + 0.1) << "the 0.4 s of 10 frames at 25 fps";
     }
 }

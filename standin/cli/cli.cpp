@@ -37,6 +37,7 @@ size_t optionsGiven(const CLI::App &command)
 struct RenderArgs {
     RenderOptions options;
     std::string size, frames, sequenceStart, fps, scene, in, out, module, saveScene;
+    std::string codec, crf, pixelFormat;
 };
 
 CLI::App *addRender(CLI::App &app, RenderArgs &a)
@@ -51,12 +52,21 @@ CLI::App *addRender(CLI::App &app, RenderArgs &a)
         ->type_name("FILE");
     render->add_option("--in", a.in,
                        "input images: a pattern (frame_%04d.png, frame_####.exr), one still "
-                       "image, or - for raw RGBA frames on standard input")
+                       "image, a video (any ffmpeg reads: every frame in order, from frame 0), "
+                       "or - for raw RGBA frames on standard input")
         ->type_name("PATTERN|-");
     render->add_option("--out", a.out,
                        "output images, RGBA 8-bit in the format of the extension (PNG without "
-                       "one), or - for raw RGBA frames on standard output")
+                       "one), a video (.mp4, .mkv: H.264; .mov: ProRes 4444 with alpha; .webm: "
+                       "VP9 with alpha), or - for raw RGBA frames on standard output")
         ->type_name("PATTERN|-");
+    render->add_option("--codec", a.codec, "video output: the ffmpeg encoder (libx264, ...)")
+        ->type_name("NAME");
+    render->add_option("--crf", a.crf, "video output: the encoder's constant rate factor")
+        ->type_name("N");
+    render->add_option("--pix-fmt", a.pixelFormat,
+                       "video output: the ffmpeg pixel format (yuv420p, yuva444p10le, ...)")
+        ->type_name("NAME");
     render->add_option("--size", a.size, "frame size without --in, or of raw frames (640x480)")
         ->type_name("WxH");
     render->add_option("--frames", a.frames, "frame numbers, first and last (0-0)")
@@ -112,6 +122,16 @@ RenderOptions renderOptions(CLI::App &render, RenderArgs &a)
         o.module = a.module;
     if (given("--save-scene"))
         o.saveScene = a.saveScene;
+    if (given("--codec"))
+        o.video.codec = a.codec;
+    if (given("--pix-fmt"))
+        o.video.pixelFormat = a.pixelFormat;
+    if (given("--crf")) {
+        const std::optional<double> crf = readDecimal(a.crf);
+        if (!crf || *crf < 0)
+            throw UsageError("--crf " + a.crf + ": expected a number, 0 or above");
+        o.video.crf = a.crf;
+    }
     return o;
 }
 

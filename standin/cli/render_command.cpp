@@ -1,6 +1,7 @@
 #include "standin/cli/render_command.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +20,8 @@
 #include "standin/files/scene_file.h"
 #include "standin/core/quote.h"
 #include "standin/core/usage_error.h"
+#include "standin/video/video_frames.h"
+#include "standin/video/video_probe.h"
 
 namespace standin {
 
@@ -61,18 +64,29 @@ void say(bool toStderr, const std::string &line)
 // What the options come to once they are known to fit together.
 struct RenderShape {
     bool rawIn = false, rawOut = false;
-    bool untilEnd = false; // raw input without --frames: until standard input ends
+    // Raw or video input without --frames: until the input ends.
+    bool untilEnd = false;
     FrameSpan span{0, 0};
     std::optional<FramePattern> outPattern; // image output
+    bool videoOut = false;
 };
 
+// The video --in names, if it names one. ffprobe tells a video from a still
+// image by its content, so that a video is never read as a still.
+std::optional<VideoStream> probeVideoInput(const RenderOptions &o)
+{
+    if (!o.in || *o.in == "-" || FramePattern(*o.in).isSequence())
+        return std::nullopt;
+    return probeVideo(*o.in);
+}
+
 // The demo's defaults filled in, then every check that needs no file.
-RenderShape checkOptions(RenderOptions &o)
+RenderShape checkOptions(RenderOptions &o, const std::optional<VideoStream> &videoIn)
 {
     if (o.demo) {
         if (!o.out && !o.saveScene)
             o.out = demo::kOutput;
-        if (!o.frames)
+        if (!o.frames && !videoIn)
             o.frames = FrameSpan{demo::kFirstFrame, demo::kLastFrame};
     }
     if (!o.out && !o.saveScene)
@@ -88,13 +102,22 @@ RenderShape checkOptions(RenderOptions &o)
     shape.rawOut = o.out && *o.out == "-";
     if (shape.rawOut && o.saveScene && *o.saveScene == "-")
         throw UsageError("--out - and --save-scene - both name standard output");
-    shape.untilEnd = shape.rawIn && !o.frames;
+    shape.untilEnd = (shape.rawIn || videoIn) && !o.frames;
     shape.span = o.frames.value_or(FrameSpan{0, 0});
+    if (videoIn && shape.span.first < 0)
+        throw UsageError("--frames " + spanText(shape.span) + ": the frames of a video are "
+                         "numbered from 0");
+    shape.videoOut = o.out && !shape.rawOut && hasVideoExtension(*o.out);
+    const bool encoding = o.video.codec || o.video.pixelFormat || o.video.crf;
+    if (encoding && !shape.videoOut)
+        throw UsageError(std::string(o.video.codec ? "--codec" : o.video.pixelFormat ? "--pix-fmt"
+                                                                                    : "--crf") +
+                         " is for a video --out (.mp4, .mov, .mkv or .webm)");
     if (o.sequenceStart && *o.sequenceStart > shape.span.first)
         throw UsageError("--sequence-start " + std::to_string(*o.sequenceStart) +
                          " comes after the first frame, " + std::to_string(shape.span.first));
 
-    if (o.out && !shape.rawOut) {
+    if (o.out && !shape.rawOut && !shape.videoOut) {
         const int64_t count = static_cast<int64_t>(shape.span.last) - shape.span.first + 1;
         shape.outPattern.emplace(withImageExtension(*o.out));
         if (!canWriteImage(shape.outPattern->text()))
@@ -160,35 +183,92 @@ ImageSize checkImageInput(const FramePattern &in, FrameSpan span)
     return readImageSize(in.name(span.first));
 }
 
-std::unique_ptr<FrameSource> openSource(const RenderOptions &o, const RenderShape &shape,
-                                        const RenderInput &input)
+// The input's frames and the size they all have.
+struct Source {
+    std::unique_ptr<FrameSource> frames;
+    ImageSize size{0, 0};
+};
+
+Source openSource(const RenderOptions &o, const RenderShape &shape, const RenderInput &input,
+                  const std::optional<VideoStream> &videoIn)
 {
     const ImageSize size = o.size.value_or(kDefaultSize);
+    if (videoIn) {
+        if (o.size && (o.size->width != videoIn->width || o.size->height != videoIn->height))
+            throw HostError("--in " + *o.in + " is " +
+                            sizeText({videoIn->width, videoIn->height}) + ", not the " +
+                            sizeText(*o.size) + " of --size");
+        VideoRange range{shape.span.first, std::nullopt};
+        if (!shape.untilEnd)
+            range.last = shape.span.last;
+        return {std::make_unique<VideoFrameSource>(*o.in, *videoIn, range),
+                {videoIn->width, videoIn->height}};
+    }
     if (!o.in && o.demo)
-        return std::make_unique<demo::DemoFrameSource>(input.scene.scene, demo::kPlane,
-                                                       size.width, size.height, input.fps);
+        return {std::make_unique<demo::DemoFrameSource>(input.scene.scene, demo::kPlane,
+                                                        size.width, size.height, input.fps),
+                size};
     if (!o.in)
-        return std::make_unique<BlackSource>(size.width, size.height);
+        return {std::make_unique<BlackSource>(size.width, size.height), size};
     if (shape.rawIn) {
         setBinaryMode(stdin);
-        return std::make_unique<RawFrameReader>(std::cin, size.width, size.height);
+        return {std::make_unique<RawFrameReader>(std::cin, size.width, size.height), size};
     }
     FramePattern in(*o.in);
     ImageSize first = checkImageInput(in, shape.span);
     if (o.size && (o.size->width != first.width || o.size->height != first.height))
         throw HostError("--in " + in.name(shape.span.first) + " is " + sizeText(first) +
                         ", not the " + sizeText(*o.size) + " of --size");
-    return std::make_unique<ImageFrameSource>(in, first);
+    return {std::make_unique<ImageFrameSource>(in, first), first};
 }
 
-// The frames rendered.
+// ffmpeg's rate for --fps or the scene's: exact for whole numbers, for the
+// NTSC rates (30000/1001) and for hundredths.
+FrameRate frameRate(double fps)
+{
+    for (int64_t den : {1, 1001, 100, 1000, 1000000}) {
+        const double num = fps * static_cast<double>(den);
+        if (std::abs(num - std::round(num)) < 1e-6 * num)
+            return {static_cast<int64_t>(std::llround(num)), den};
+    }
+    return {static_cast<int64_t>(std::llround(fps * 1000000)), 1000000};
+}
+
+// The video --out: the input's frame rate (and audio) when the input is a
+// video, else the rate of the frame times.
+VideoOutput videoOutput(const RenderOptions &o, const Source &source,
+                        const std::optional<VideoStream> &videoIn, const RenderShape &shape,
+                        double fps)
+{
+    VideoOutput out;
+    out.target = *o.out;
+    out.width = source.size.width;
+    out.height = source.size.height;
+    out.rate = videoIn && !o.fps ? videoIn->rate : frameRate(fps);
+    out.encoding = o.video;
+    if (videoIn && !videoIn->audioCodec.empty()) {
+        const double rate = videoIn->rate.value();
+        out.audio = AudioSource{*o.in, videoIn->audioCodec, shape.span.first / rate, {}};
+        if (!shape.untilEnd)
+            out.audio->duration = (static_cast<double>(shape.span.last) - shape.span.first + 1) /
+                                  rate;
+    }
+    return out;
+}
+
+// The frames rendered. A video is finished only when they all are.
 int64_t render(std::vector<FilterInstance> &stack, FrameSource &source, const RenderOptions &o,
-               const RenderShape &shape, double fps)
+               const RenderShape &shape, double fps, std::optional<VideoOutput> videoOut)
 {
     std::unique_ptr<FrameSink> sink;
+    VideoFrameSink *video = nullptr;
     if (shape.rawOut) {
         setBinaryMode(stdout);
         sink = std::make_unique<RawFrameWriter>(std::cout);
+    } else if (videoOut) {
+        auto videoSink = std::make_unique<VideoFrameSink>(std::move(*videoOut));
+        video = videoSink.get();
+        sink = std::move(videoSink);
     } else {
         sink = std::make_unique<ImageFrameSink>(*shape.outPattern);
     }
@@ -198,8 +278,14 @@ int64_t render(std::vector<FilterInstance> &stack, FrameSource &source, const Re
     if (o.sequenceStart)
         catchUpFrames(stack, *o.sequenceStart, shape.span.first, fps,
                       [&](int64_t done, int64_t total) { progress.catchUp(done, total); });
-    return renderFrames(stack, source, *sink,
-                        RenderPlan{shape.span.first, shape.span.last, shape.untilEnd, fps}, hooks);
+    const int64_t rendered = renderFrames(
+        stack, source, *sink, RenderPlan{shape.span.first, shape.span.last, shape.untilEnd, fps},
+        hooks);
+    if (video && rendered == 0)
+        video->abort();
+    else if (video)
+        video->finish();
+    return rendered;
 }
 
 void reportFrames(const FramePattern &out, FrameSpan span, int64_t rendered)
@@ -214,15 +300,31 @@ void reportFrames(const FramePattern &out, FrameSpan span, int64_t rendered)
                        " to " + out.name(last));
 }
 
+void reportVideo(const VideoOutput &out, int64_t rendered)
+{
+    if (rendered == 0)
+        say(false, "wrote no frames: the input was empty");
+    else
+        say(false, "wrote " + out.target.string() + ": " + std::to_string(rendered) +
+                       (rendered == 1 ? " frame, " : " frames, ") + describeEncoding(out) +
+                       (out.audio ? ", with the input's audio" : ""));
+}
+
 } // namespace
 
 void runRender(RenderOptions o)
 {
-    const RenderShape shape = checkOptions(o);
+    const std::optional<VideoStream> videoIn = probeVideoInput(o);
+    const RenderShape shape = checkOptions(o, videoIn);
     const RenderInput input = readInput(o);
-    std::unique_ptr<FrameSource> source;
+    // A video's frames come at its own rate unless --fps says otherwise.
+    const double fps = videoIn && !o.fps ? videoIn->rate.value() : input.fps;
+    Source source;
+    std::optional<VideoOutput> videoOut;
     if (o.out)
-        source = openSource(o, shape, input);
+        source = openSource(o, shape, input, videoIn);
+    if (shape.videoOut)
+        videoOut = videoOutput(o, source, videoIn, shape, fps);
 
     HostOptions hostOptions;
     if (o.module)
@@ -233,9 +335,11 @@ void runRender(RenderOptions o)
     std::vector<FilterInstance> stack = loadInstanceStack(host, input.blocks);
 
     if (o.out) {
-        const int64_t rendered = render(stack, *source, o, shape, input.fps);
+        const int64_t rendered = render(stack, *source.frames, o, shape, fps, videoOut);
         if (shape.outPattern && !o.quiet)
             reportFrames(*shape.outPattern, shape.span, rendered);
+        if (videoOut && !o.quiet)
+            reportVideo(*videoOut, rendered);
     }
 
     if (o.saveScene) {

@@ -1,6 +1,6 @@
 // `hud render`: frames through a stack of filter instances, from black
-// frames, images or raw frames on standard input, to images or raw frames
-// on standard output.
+// frames, images, a video or raw frames on standard input, to images, a
+// video or raw frames on standard output.
 #ifndef STANDIN_CLI_RENDER_COMMAND_H
 #define STANDIN_CLI_RENDER_COMMAND_H
 
@@ -10,14 +10,15 @@
 #include <vector>
 
 #include "standin/images/image_frames.h"
+#include "standin/video/video_writer.h"
 
 namespace standin {
 
 struct RenderOptions {
     std::vector<std::string> designs; // each one instance, in this order
     std::optional<std::string> scene;
-    std::optional<std::string> in;  // pattern, still image or "-"
-    std::optional<std::string> out; // pattern, single file or "-"
+    std::optional<std::string> in;  // pattern, still image, video or "-"
+    std::optional<std::string> out; // pattern, single file, video or "-"
     std::optional<ImageSize> size;
     std::optional<FrameSpan> frames;
     // As if rendering had started at this frame (no later than the first).
@@ -26,6 +27,7 @@ struct RenderOptions {
     std::optional<std::string> module;
     std::vector<std::string> withheld; // services the host's lookup answers null for
     std::optional<std::string> saveScene;
+    VideoEncoding video; // --codec, --pix-fmt, --crf: only with a video --out
     bool demo = false;  // the built-in demo design and scene as defaults
     bool quiet = false; // no progress line and no "wrote" lines: errors only
 };

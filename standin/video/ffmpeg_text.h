@@ -15,7 +15,9 @@ namespace standin {
 std::string ffmpegFileArgument(const std::filesystem::path &path);
 
 // ffmpeg's own reason, from what it printed with "-loglevel error": its
-// lines joined with "; ", without the "Conversion failed!" summary and with
+// first three distinct lines joined with "; " ("; ..." when there were
+// more), without the summaries that follow the reason
+// ("Conversion failed!", "Error initializing output stream ...") and with
 // "[libx264 @ 0x55d0c8] x" shortened to "libx264: x". Each (from, to) pair
 // renames a file in the text (a temporary name to the target's), and
 // "file:NAME" is NAME. Empty when it printed nothing.

@@ -6,14 +6,21 @@ namespace standin {
 
 VideoFrameSource::VideoFrameSource(const std::filesystem::path &path, const VideoStream &stream,
                                    VideoRange range)
-    : reader_(path, stream, range), buffer_(reader_.frameBytes())
+    : path_(path), range_(range), reader_(path, stream, range), buffer_(reader_.frameBytes())
 {
 }
 
 std::optional<Frame> VideoFrameSource::read(int32_t)
 {
-    if (!reader_.next(buffer_))
+    if (!reader_.next(buffer_)) {
+        const int64_t frames = range_.first + reader_.framesRead();
+        if (range_.last && frames <= *range_.last)
+            throw HostError("video " + path_.string() + " has " + std::to_string(frames) +
+                            (frames == 1 ? " frame" : " frames") + ", not the " +
+                            std::to_string(*range_.last + 1) + " that frame " +
+                            std::to_string(*range_.last) + " needs");
         return std::nullopt;
+    }
     return Frame::fromRgba8(reader_.stream().width, reader_.stream().height, buffer_.data());
 }
 

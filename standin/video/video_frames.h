@@ -11,7 +11,8 @@
 namespace standin {
 
 // The video's frames in order, whatever number is asked for: the caller
-// numbers them. Nothing once the video (or the range) has ended.
+// numbers them. Nothing once the video has ended without a range end, or
+// once the range has; HostError when the video ends before the range does.
 class VideoFrameSource : public FrameSource {
 public:
     VideoFrameSource(const std::filesystem::path &path, const VideoStream &stream,
@@ -19,6 +20,8 @@ public:
     std::optional<Frame> read(int32_t number) override;
 
 private:
+    std::filesystem::path path_;
+    VideoRange range_;
     VideoReader reader_;
     std::vector<uint8_t> buffer_;
 };

@@ -76,8 +76,12 @@ std::vector<std::string> encoderArguments(const VideoOutput &output,
         "-video_size", std::to_string(output.width) + "x" + std::to_string(output.height),
         "-framerate", output.rate.text(), "-i", "pipe:0"};
     if (output.audio) {
+        // A time limit on the input rather than -shortest, which cuts the
+        // video too when the encoder holds frames back.
         if (output.audio->start > 0)
             args.insert(args.end(), {"-ss", std::to_string(output.audio->start)});
+        if (output.audio->duration)
+            args.insert(args.end(), {"-t", std::to_string(*output.audio->duration)});
         args.insert(args.end(), {"-i", ffmpegFileArgument(output.audio->file)});
     }
     args.insert(args.end(), {"-map", "0:v:0"});
@@ -89,8 +93,7 @@ std::vector<std::string> encoderArguments(const VideoOutput &output,
         const bool copy = output.audio->start == 0 &&
                           (copied.empty() || std::find(copied.begin(), copied.end(),
                                                        output.audio->codec) != copied.end());
-        args.insert(args.end(), {"-map", "1:a?", "-c:a", copy ? "copy" : c.audioEncoder,
-                                 "-shortest"});
+        args.insert(args.end(), {"-map", "1:a?", "-c:a", copy ? "copy" : c.audioEncoder});
     }
     args.insert(args.end(), {"-c:v", e.codec.value_or(c.codec)});
     if (!e.codec)

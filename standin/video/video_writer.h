@@ -37,11 +37,13 @@ struct VideoEncoding {
 
 // The audio of the input video, copied when it starts at the file's start
 // and the container takes its codec, and otherwise encoded in the
-// container's usual one (AAC, or Opus in WebM). It ends with the video.
+// container's usual one (AAC, or Opus in WebM).
 struct AudioSource {
     std::filesystem::path file;
     std::string codec;  // as probeVideo names it
     double start = 0;   // seconds into the file where the first frame was
+    // Seconds to take, when the frames end before the file does.
+    std::optional<double> duration;
 };
 
 struct VideoOutput {
