@@ -9,6 +9,7 @@
 #include "standin/cli/edit_command.h"
 #include "standin/core/host_error.h"
 #include "standin/cli/render_command.h"
+#include "standin/cli/studio_command.h"
 #include "standin/cli/version_text.h"
 #include "standin/core/module_library.h"
 #include "standin/core/typed_text.h"
@@ -187,14 +188,20 @@ int runCommandLine(int argc, char **argv)
     CLI::App *render = addRender(app, renderArgs);
     EditArgs editArgs;
     CLI::App *edit = addEditCommand(app, editArgs);
+    StudioArgs studioArgs;
+    CLI::App *studio = addStudioCommand(app, studioArgs);
+    PreviewWorkerArgs workerArgs;
+    CLI::App *worker = addPreviewWorkerCommand(app, workerArgs);
     DesignArgs designArgs;
     CLI::App *show, *set, *make;
     addDesignCommands(app, designArgs, &show, &set, &make);
 
     const std::string first = argc >= 2 ? argv[1] : "";
     if (!first.empty() && first[0] != '-' && first != "render" && first != "edit" &&
-        first != "show" && first != "set" && first != "new")
-        return fail(2, "unknown command " + quote(argv[1]) + " (render, edit, show, set or new)");
+        first != "studio" && first != "studio-preview" && first != "show" && first != "set" &&
+        first != "new")
+        return fail(2, "unknown command " + quote(argv[1]) +
+                           " (render, edit, studio, show, set or new)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
@@ -216,6 +223,10 @@ int runCommandLine(int argc, char **argv)
             runRender(renderOptions(*render, renderArgs));
         } else if (edit->parsed()) {
             runEditCommand(*edit, editArgs);
+        } else if (studio->parsed()) {
+            runStudioCommand(*studio, studioArgs);
+        } else if (worker->parsed()) {
+            runPreviewWorkerCommand(*worker, workerArgs);
         } else if (show->parsed()) {
             std::fputs(showDesign(designArgs.file, designArgs.explain).c_str(), stdout);
         } else if (set->parsed()) {

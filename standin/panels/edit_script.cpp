@@ -242,6 +242,15 @@ bool ScriptPlayer::runModal(PanelView &panel)
     return false;
 }
 
+void ScriptPlayer::applyOne(PanelView &panel, const ScriptCommand &command)
+{
+    try {
+        apply(panel, command);
+    } catch (const std::exception &e) {
+        fail(&command, &panel, nullptr, e.what());
+    }
+}
+
 bool ScriptPlayer::finish()
 {
     if (!failed() && next_ < commands_.size()) {

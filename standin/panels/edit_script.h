@@ -79,6 +79,10 @@ public:
 
     bool runModal(PanelView &panel) override;
 
+    // Plays one edit line (set, choose, file, press) on an open panel, for a
+    // driver that takes the user's edits one at a time; failed() tells.
+    void applyOne(PanelView &panel, const ScriptCommand &command);
+
     // Call once the outermost panel has closed: lines left over are an
     // error too. False when the play failed.
     bool finish();

@@ -1,0 +1,111 @@
+#include "standin/cli/studio_command.h"
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+#include "standin/core/typed_text.h"
+#include "standin/core/usage_error.h"
+#include "standin/studio/studio.h"
+
+namespace standin {
+
+namespace {
+
+constexpr const char *studioExample = R"(
+Example:
+  hud studio cockpit.hud --scene shot.json --in render/f_%04d.png --frames 1-240
+    prints  hud: studio for cockpit.hud at http://127.0.0.1:PORT/TOKEN/ (Ctrl-C ends it)
+    and opens that address in the browser (not with --no-open). OK in the main
+    panel saves cockpit.hud; "Export script" gives the session as a script for
+    hud edit cockpit.hud --script FILE.)";
+
+} // namespace
+
+CLI::App *addStudioCommand(CLI::App &app, StudioArgs &a)
+{
+    CLI::App *studio = app.add_subcommand(
+        "studio", "Edit a design file in the module's own panels in a browser, with a live "
+                  "preview over a frame");
+    studio->add_option("design", a.design, "HUD design file (the defaults when missing)")
+        ->required()
+        ->type_name("FILE.hud");
+    studio->add_option("--scene", a.scene,
+                       "scene file (JSON): the objects the item lists offer and the motion "
+                       "the preview shows")
+        ->type_name("FILE");
+    studio->add_option("--in", a.in,
+                       "the frames the preview lies over: one image or a pattern (f_%04d.png); "
+                       "without it black, with alpha shown as a checkerboard")
+        ->type_name("IMAGE|PATTERN");
+    studio->add_option("--frames", a.frames,
+                       "the frames the slider offers (the scene's key range, else 0-89)")
+        ->type_name("A-B");
+    studio->add_option("--size", a.size, "frame size without --in (640x480)")->type_name("WxH");
+    studio->add_option("--port", a.port, "port on 127.0.0.1 (a free one)")
+        ->type_name("N")
+        ->check(CLI::Range(0, 65535));
+    studio->add_flag("--no-open", a.noOpen, "print the address only; do not open a browser");
+    studio->add_option("--module", a.module, "the plug-in module to load")->type_name("PATH");
+    studio->footer(studioExample);
+    return studio;
+}
+
+CLI::App *addPreviewWorkerCommand(CLI::App &app, PreviewWorkerArgs &a)
+{
+    CLI::App *worker = app.add_subcommand("studio-preview", "the studio's preview worker");
+    worker->group(""); // started by the studio only
+    worker->add_option("--module", a.module)->required();
+    worker->add_option("--folder", a.folder)->required();
+    worker->add_option("--size", a.size)->required();
+    worker->add_option("--fps", a.fps)->required();
+    worker->add_option("--start", a.start)->required();
+    worker->add_option("--scene", a.scene);
+    worker->add_option("--in", a.in);
+    return worker;
+}
+
+void runStudioCommand(CLI::App &studio, const StudioArgs &a)
+{
+    auto given = [&](const char *name) { return studio.get_option(name)->count() > 0; };
+    StudioOptions o;
+    o.design = a.design;
+    if (given("--scene"))
+        o.scene = a.scene;
+    if (given("--in"))
+        o.in = a.in;
+    if (given("--frames")) {
+        o.frames = readFramesOption(a.frames);
+    }
+    if (given("--size")) {
+        if (given("--in"))
+            throw UsageError("--size goes with black frames; with --in the size is the image's");
+        o.size = readSizeOption(a.size);
+    }
+    o.port = a.port;
+    o.open = !a.noOpen;
+    if (given("--module"))
+        o.modulePath = a.module;
+    runStudio(o, std::cout);
+}
+
+void runPreviewWorkerCommand(CLI::App &worker, const PreviewWorkerArgs &a)
+{
+    auto given = [&](const char *name) { return worker.get_option(name)->count() > 0; };
+    PreviewSetup s;
+    s.modulePath = a.module;
+    s.folder = a.folder;
+    ImageSize size = readSizeOption(a.size);
+    s.width = size.width;
+    s.height = size.height;
+    s.fps = a.fps;
+    s.sequenceStart = a.start;
+    if (given("--scene"))
+        s.scene = a.scene;
+    if (given("--in"))
+        s.in = a.in;
+    std::ios::sync_with_stdio(false);
+    runPreviewWorker(s, std::cin, std::cout);
+}
+
+} // namespace standin

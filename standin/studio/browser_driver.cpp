@@ -1,0 +1,239 @@
+#include "standin/studio/browser_driver.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "standin/core/quote.h"
+#include "standin/panels/edit_script.h"
+#include "standin/studio/design_folder.h"
+
+namespace standin {
+
+namespace {
+
+// The page keeps this many of the module's messages.
+constexpr std::size_t keptMessages = 20;
+
+// Values that go into a line unquoted: numbers, colours, on/off, none.
+bool plainWord(const std::string &text)
+{
+    if (text.empty() || text.size() > 64)
+        return false;
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == '-' || c == '+' ||
+               c == '.' || c == ',' || c == 'E';
+    });
+}
+
+// The player names the script and line first ("edit:1: "); the page shows
+// the edit where it was made, so that goes.
+std::string withoutLinePrefix(const std::string &message)
+{
+    const std::string prefix = "edit:1: ";
+    return message.rfind(prefix, 0) == 0 ? message.substr(prefix.size()) : message;
+}
+
+} // namespace
+
+nlohmann::json describePanel(const PanelView &panel)
+{
+    nlohmann::json controls = nlohmann::json::array();
+    int32_t right = 0;
+    for (std::size_t i = 0; i < panel.size(); ++i) {
+        const PanelControl &c = panel.control(i);
+        const Geometry &g = c.geometry();
+        right = std::max(right, g.x + g.width);
+        nlohmann::json j = {{"index", i},
+                            {"class", std::string(className(c.kind()))},
+                            {"label", c.label()},
+                            {"x", g.x},
+                            {"y", g.y},
+                            {"w", g.width},
+                            {"h", g.height},
+                            {"labelWidth", g.labelWidth},
+                            {"event", c.hasHandler()}};
+        switch (c.kind()) {
+        case ControlClass::FileButton: j["value"] = c.text(); break;
+        case ControlClass::Float: j["value"] = c.floatValue(); break;
+        case ControlClass::MiniRgb: j["value"] = c.triple(); break;
+        default: j["value"] = c.intValue(); break;
+        }
+        if (c.kind() == ControlClass::Choice || c.kind() == ControlClass::Popup)
+            j["items"] = c.items();
+        if (c.kind() == ControlClass::ItemList) {
+            j["objects"] = nlohmann::json::array();
+            for (const SceneObject &o : c.objects())
+                j["objects"].push_back({{"id", o.id}, {"name", o.name}});
+        }
+        controls.push_back(std::move(j));
+    }
+    return {{"title", panel.title()},
+            {"width", right + 10},
+            {"height", panel.height().value_or(panel.defaultHeight())},
+            {"controls", std::move(controls)}};
+}
+
+std::string scriptLine(const PanelControl &control, const PageAction &action, std::string *why)
+{
+    std::string subject = quote(control.label());
+    auto same = control.panel().findAll(control.label());
+    if (same.size() > 1) {
+        auto at = std::find(same.begin(), same.end(), &control);
+        subject += "#" + std::to_string(at - same.begin() + 1);
+    }
+    if (action.kind == PageAction::Kind::Press)
+        return "press " + subject;
+    if (control.kind() == ControlClass::FileButton)
+        return "file " + subject + " " + quote(action.value);
+    if (!plainWord(action.value)) {
+        *why = quote(action.value) + " is not a value for " + std::string(className(control.kind())) +
+               " " + quote(control.label());
+        return "";
+    }
+    bool choice = control.kind() == ControlClass::Choice || control.kind() == ControlClass::Popup;
+    return (choice ? "choose " : "set ") + subject + " " + action.value;
+}
+
+BrowserDriver::BrowserDriver(SessionChannel &channel, Host &host, std::filesystem::path folder,
+                             FileStage &stage)
+    : channel_(channel), host_(host), folder_(std::move(folder)), stage_(stage)
+{
+}
+
+void BrowserDriver::beginActivation()
+{
+    lines_.clear();
+    mainClosedOk_ = false;
+}
+
+std::string BrowserDriver::scriptClosingWithOk() const
+{
+    std::string out;
+    for (const std::string &line : lines_)
+        out += line + "\n";
+    for (std::size_t i = open_.size(); i > 0; --i)
+        out += std::string(2 * (i - 1), ' ') + "ok\n";
+    return out;
+}
+
+void BrowserDriver::say(const std::string &kind, const std::string &first, const std::string &second)
+{
+    messages_.push_back({{"id", ++messageCount_}, {"kind", kind}, {"first", first}, {"second", second}});
+    if (messages_.size() > keptMessages)
+        messages_.erase(messages_.begin());
+}
+
+void BrowserDriver::collectMessages()
+{
+    const auto &errors = host_.errors();
+    for (; errorsSeen_ < errors.size(); ++errorsSeen_)
+        say("error", errors[errorsSeen_].first, errors[errorsSeen_].second);
+    const auto &infos = host_.infos();
+    for (; infosSeen_ < infos.size(); ++infosSeen_)
+        say("info", infos[infosSeen_].first, infos[infosSeen_].second);
+}
+
+nlohmann::json BrowserDriver::describe() const
+{
+    nlohmann::json panels = nlohmann::json::array();
+    for (std::size_t i = 0; i < open_.size(); ++i) {
+        nlohmann::json p = describePanel(*open_[i]);
+        p["depth"] = i;
+        p["id"] = openIds_[i];
+        panels.push_back(std::move(p));
+    }
+    return {{"panels", std::move(panels)}, {"messages", messages_}, {"sequence", sequence_}};
+}
+
+void BrowserDriver::changed()
+{
+    collectMessages();
+    if (changed_)
+        changed_();
+}
+
+bool BrowserDriver::runModal(PanelView &panel)
+{
+    const std::size_t depth = open_.size();
+    lines_.push_back(std::string(2 * depth, ' ') + "panel " + quote(panel.title()));
+    open_.push_back(&panel);
+    openIds_.push_back(++nextOpenId_);
+    changed();
+
+    bool ok = false;
+    while (true) {
+        std::optional<PageAction> action = channel_.next();
+        if (!action)
+            break; // the studio is ending: cancel, and write nothing
+        sequence_ = action->sequence;
+        if (action->kind == PageAction::Kind::Reopen) {
+            changed();
+            continue; // the options are open already
+        }
+        if (action->depth != depth || action->title != panel.title()) {
+            say("error", "That panel is not the one on top: " + quote(action->title),
+                "the page has been brought up to date; try again");
+            changed();
+            continue;
+        }
+        if (action->kind == PageAction::Kind::Ok || action->kind == PageAction::Kind::Cancel) {
+            ok = action->kind == PageAction::Kind::Ok;
+            lines_.push_back(std::string(2 * depth, ' ') + (ok ? "ok" : "cancel"));
+            break;
+        }
+        play(panel, *action);
+        changed();
+    }
+    open_.pop_back();
+    openIds_.pop_back();
+    if (depth == 0)
+        mainClosedOk_ = ok && !channel_.stopping();
+    changed();
+    return ok && !channel_.stopping();
+}
+
+void BrowserDriver::play(PanelView &panel, const PageAction &action)
+{
+    if (action.control >= panel.size()) {
+        say("error", "The panel has no control " + std::to_string(action.control + 1));
+        return;
+    }
+    PanelControl &control = panel.control(action.control);
+    std::string why;
+    std::optional<std::filesystem::path> file;
+    if (control.kind() == ControlClass::FileButton && action.kind == PageAction::Kind::Edit) {
+        file = resolveInFolder(folder_, action.value, &why);
+        if (!file) {
+            say("error", why);
+            return;
+        }
+    }
+    std::string line = scriptLine(control, action, &why);
+    std::string error;
+    auto commands = line.empty() ? std::nullopt : parseScript(line, "edit", &error);
+    if (!commands || commands->size() != 1) {
+        say("error", line.empty() ? why : withoutLinePrefix(error));
+        return;
+    }
+    ScriptPlayer player("edit", {});
+    player.setFileNameMap([&](const std::string &) { return stage_.map(file->string()); });
+    const std::size_t at = lines_.size();
+    lines_.push_back(std::string(2 * (open_.size() - 1), ' ') + line);
+    // A sub-panel the event opens comes back to runModal from in here, and
+    // its lines follow this one.
+    player.applyOne(panel, commands->front());
+    if (player.failed()) {
+        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(at));
+        say("error", withoutLinePrefix(player.error()));
+        return;
+    }
+    if (file) {
+        try {
+            stage_.commit();
+        } catch (const std::exception &e) {
+            say("error", e.what());
+        }
+    }
+}
+
+} // namespace standin

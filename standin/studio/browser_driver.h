@@ -1,0 +1,91 @@
+// The user in a browser: a PanelDriver that hands every panel the module
+// opens to the page, then waits for the page's actions and plays them on
+// the panel, each as one edit-script line, so the session so far is always
+// a script (what the preview replays and "Export script" gives).
+//
+// It runs on the thread that called the module and takes the page's actions
+// from a SessionChannel; the module is called only from here, and only
+// between two of its own calls. When the channel stops, every open panel is
+// cancelled, so the module unwinds without further edits.
+#ifndef STANDIN_STUDIO_BROWSER_DRIVER_H
+#define STANDIN_STUDIO_BROWSER_DRIVER_H
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "standin/core/module_host.h"
+#include "standin/panels/edit_session.h"
+#include "standin/panels/panel_services.h"
+#include "standin/studio/session_channel.h"
+
+namespace standin {
+
+class BrowserDriver : public PanelDriver {
+public:
+    // File-button names are taken inside folder and staged through stage,
+    // which is committed after each file-button event.
+    BrowserDriver(SessionChannel &channel, Host &host, std::filesystem::path folder,
+                  FileStage &stage);
+
+    // A new opening of the options: the script starts again.
+    void beginActivation();
+    bool runModal(PanelView &panel) override;
+
+    // The lines played in this opening so far.
+    const std::vector<std::string> &lines() const { return lines_; }
+    // Those lines, then ok for every panel still open: what the design would
+    // be if the user pressed OK everywhere now.
+    std::string scriptClosingWithOk() const;
+
+    bool mainClosedOk() const { return mainClosedOk_; }
+    std::size_t openPanels() const { return open_.size(); }
+    // The last action played (or refused).
+    uint64_t sequence() const { return sequence_; }
+
+    // The open panels and the module's messages, as the page draws them.
+    nlohmann::json describe() const;
+    // A message for the page (kind "error" or "info").
+    void say(const std::string &kind, const std::string &first, const std::string &second = "");
+    // Called after every change the page should see.
+    void onChange(std::function<void()> changed) { changed_ = std::move(changed); }
+
+    // Takes the module's new "Info Messages" into the page's list.
+    void collectMessages();
+    void setSequence(uint64_t sequence) { sequence_ = sequence; }
+
+private:
+    void play(PanelView &panel, const PageAction &action);
+    void changed();
+
+    SessionChannel &channel_;
+    Host &host_;
+    std::filesystem::path folder_;
+    FileStage &stage_;
+    std::vector<PanelView *> open_;
+    std::vector<uint64_t> openIds_;
+    uint64_t nextOpenId_ = 0;
+    std::vector<std::string> lines_;
+    bool mainClosedOk_ = false;
+    uint64_t sequence_ = 0;
+    nlohmann::json messages_ = nlohmann::json::array();
+    uint64_t messageCount_ = 0;
+    std::size_t errorsSeen_ = 0, infosSeen_ = 0;
+    std::function<void()> changed_;
+};
+
+// What the page needs of one panel: title, size, and every control with its
+// class, label, geometry and value.
+nlohmann::json describePanel(const PanelView &panel);
+
+// The script line that plays an action on a control, or "" and *why when
+// the value is not one the control's class takes.
+std::string scriptLine(const PanelControl &control, const PageAction &action, std::string *why);
+
+} // namespace standin
+
+#endif

@@ -1,0 +1,251 @@
+#include "standin/studio/preview_worker.h"
+
+#include <cerrno>
+#include <memory>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "standin/core/filter_instance.h"
+#include "standin/core/host_error.h"
+#include "standin/core/module_host.h"
+#include "standin/core/render_loop.h"
+#include "standin/files/scene_file.h"
+#include "standin/images/image_frames.h"
+#include "standin/panels/edit_script.h"
+#include "standin/panels/edit_session.h"
+#include "standin/studio/design_folder.h"
+
+extern char **environ;
+
+namespace standin {
+
+namespace {
+
+class Worker {
+public:
+    explicit Worker(const PreviewSetup &setup) : setup_(setup), host_(hostOptions(setup))
+    {
+        if (setup.scene)
+            host_.scene() = readSceneFile(*setup.scene).scene;
+        if (setup.in)
+            source_ = std::make_unique<ImageFrameSource>(FramePattern(*setup.in),
+                                                         ImageSize{setup.width, setup.height});
+        else
+            source_ = std::make_unique<BlackSource>(setup.width, setup.height);
+    }
+
+    Frame render(const PreviewRequest &request)
+    {
+        host_.clearMessages();
+        std::vector<FilterInstance> stack;
+        stack.emplace_back(host_);
+        if (!request.block.empty())
+            stack.front().load(request.block);
+        if (!request.script.empty())
+            replay(stack.front(), request.script);
+        catchUpFrames(stack, setup_.sequenceStart, request.frame, setup_.fps);
+        Frame frame = input(request.frame);
+        stack.front().process(frame, request.frame, request.frame / setup_.fps);
+        return frame;
+    }
+
+private:
+    static HostOptions hostOptions(const PreviewSetup &setup)
+    {
+        HostOptions o;
+        o.modulePath = setup.modulePath;
+        o.echoMessages = false; // the studio shows the module's messages itself
+        return o;
+    }
+
+    void replay(FilterInstance &instance, const std::string &script)
+    {
+        std::string error;
+        auto commands = parseScript(script, "the session", &error);
+        if (!commands)
+            throw HostError(error);
+        FileStage stage; // the preview's "Save HUD" writes only here
+        ScriptPlayer player("the session", std::move(*commands));
+        player.setFileNameMap([&](const std::string &typed) {
+            std::string why;
+            auto path = resolveInFolder(setup_.folder, typed, &why);
+            return path ? stage.map(path->string()) : std::string();
+        });
+        PanelHost panels(player, sceneObjects(host_.scene()));
+        host_.provide(kPanelServices, panels.services());
+        host_.activate(kInterfaceClass, MODULE_INTERFACE_VERSION, instance.raw());
+        host_.provide(kPanelServices, nullptr);
+        if (!player.finish())
+            throw HostError(player.error());
+    }
+
+    // A sequence is read again for each request; a still is kept by the source.
+    Frame input(int32_t number)
+    {
+        if (!cached_ || cachedNumber_ != number) {
+            std::optional<Frame> frame = source_->read(number);
+            if (!frame)
+                throw HostError("no input frame " + std::to_string(number));
+            cached_ = std::move(*frame);
+            cachedNumber_ = number;
+        }
+        return *cached_;
+    }
+
+    const PreviewSetup &setup_;
+    Host host_;
+    std::unique_ptr<FrameSource> source_;
+    std::optional<Frame> cached_;
+    int32_t cachedNumber_ = 0;
+};
+
+bool writeAll(int fd, const char *data, std::size_t size)
+{
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<std::string> previewArguments(const PreviewSetup &s)
+{
+    std::vector<std::string> a = {"studio-preview",
+                                  "--module", s.modulePath,
+                                  "--size", std::to_string(s.width) + "x" + std::to_string(s.height),
+                                  "--fps", nlohmann::json(s.fps).dump(),
+                                  "--start", std::to_string(s.sequenceStart),
+                                  "--folder", s.folder.string()};
+    if (s.scene) {
+        a.push_back("--scene");
+        a.push_back(s.scene->string());
+    }
+    if (s.in) {
+        a.push_back("--in");
+        a.push_back(*s.in);
+    }
+    return a;
+}
+
+void runPreviewWorker(const PreviewSetup &setup, std::istream &in, std::ostream &out)
+{
+    Worker worker(setup);
+    std::string line;
+    while (std::getline(in, line)) {
+        nlohmann::json answer = {{"width", 0}, {"height", 0}, {"error", ""}};
+        std::vector<uint8_t> pixels;
+        try {
+            nlohmann::json request = nlohmann::json::parse(line);
+            Frame frame = worker.render({request.at("block").get<std::string>(),
+                                         request.at("script").get<std::string>(),
+                                         request.at("frame").get<int32_t>()});
+            answer["width"] = frame.width();
+            answer["height"] = frame.height();
+            pixels = frame.toRgba8();
+        } catch (const std::exception &e) {
+            answer["error"] = e.what();
+        }
+        out << answer.dump() << '\n';
+        out.write(reinterpret_cast<const char *>(pixels.data()),
+                  static_cast<std::streamsize>(pixels.size()));
+        out.flush();
+    }
+}
+
+PreviewProcess::PreviewProcess(const std::string &program, const std::vector<std::string> &arguments)
+{
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0)
+        throw HostError("cannot start the preview worker: no pipe");
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        close(in[0]);
+        close(in[1]);
+        throw HostError("cannot start the preview worker: no pipe");
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    std::vector<std::string> all = {program};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (std::string &a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int failed = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    toWorker_ = in[1];
+    fromWorker_ = out[0];
+    if (failed) {
+        close(toWorker_);
+        close(fromWorker_);
+        pid_ = -1;
+        throw HostError("cannot start the preview worker " + program);
+    }
+}
+
+PreviewProcess::~PreviewProcess()
+{
+    if (pid_ < 0)
+        return;
+    close(toWorker_);
+    close(fromWorker_);
+    int status;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+bool PreviewProcess::readExactly(char *data, std::size_t size)
+{
+    while (size > 0) {
+        ssize_t n = ::read(fromWorker_, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+PreviewImage PreviewProcess::render(const PreviewRequest &request)
+{
+    std::string line = nlohmann::json{{"block", request.block},
+                                      {"script", request.script},
+                                      {"frame", request.frame}}
+                           .dump() +
+                       "\n";
+    if (!writeAll(toWorker_, line.data(), line.size()))
+        throw HostError("the preview worker has gone away");
+    std::string header;
+    char c = 0;
+    while (readExactly(&c, 1) && c != '\n')
+        header += c;
+    if (c != '\n')
+        throw HostError("the preview worker has gone away");
+    nlohmann::json answer = nlohmann::json::parse(header);
+    PreviewImage image;
+    image.width = answer.at("width").get<int32_t>();
+    image.height = answer.at("height").get<int32_t>();
+    image.error = answer.at("error").get<std::string>();
+    image.rgba.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4);
+    if (!readExactly(reinterpret_cast<char *>(image.rgba.data()), image.rgba.size()))
+        throw HostError("the preview worker has gone away");
+    return image;
+}
+
+} // namespace standin

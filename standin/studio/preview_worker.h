@@ -1,0 +1,77 @@
+// The live preview's worker: a second `hud` process with its own copy of
+// the module, so the preview never calls the module the studio is editing
+// with. For each request it loads a fresh instance from the design's
+// original block, replays the session so far (an edit script that ends by
+// closing every open panel with OK) on the module's own panels, catches
+// the blinker phases up from the first frame of the range, and renders the
+// frame.
+//
+// Protocol, over the worker's standard input and output: one request a line
+// as JSON {"block", "script", "frame"}; one answer a line as JSON {"width",
+// "height", "error"}, followed by width * height * 4 bytes of RGBA (none
+// after an error).
+#ifndef STANDIN_STUDIO_PREVIEW_WORKER_H
+#define STANDIN_STUDIO_PREVIEW_WORKER_H
+
+#include <cstdint>
+#include <filesystem>
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace standin {
+
+struct PreviewSetup {
+    std::string modulePath;
+    std::optional<std::filesystem::path> scene;
+    std::optional<std::string> in; // image or pattern; black frames without
+    int32_t width = 640, height = 480;
+    double fps = 30;
+    int32_t sequenceStart = 0;       // where the blinker phases start
+    std::filesystem::path folder;    // where file-button names are taken
+};
+
+struct PreviewRequest {
+    std::string block;  // the original design; empty for the defaults
+    std::string script; // empty: the block as it is, no panels opened
+    int32_t frame = 0;
+};
+
+struct PreviewImage {
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    std::string error;
+};
+
+// The hidden subcommand's arguments for a setup (after `hud studio-preview`).
+std::vector<std::string> previewArguments(const PreviewSetup &setup);
+
+// The worker's loop, until in ends. HostError when the module or the input
+// cannot be opened at all.
+void runPreviewWorker(const PreviewSetup &setup, std::istream &in, std::ostream &out);
+
+// The studio's side: a running worker.
+class PreviewProcess {
+public:
+    // Starts program with the arguments; HostError when it cannot.
+    PreviewProcess(const std::string &program, const std::vector<std::string> &arguments);
+    ~PreviewProcess(); // ends the worker by closing its input, and waits for it
+    PreviewProcess(const PreviewProcess &) = delete;
+    PreviewProcess &operator=(const PreviewProcess &) = delete;
+
+    // HostError when the worker has gone away.
+    PreviewImage render(const PreviewRequest &request);
+
+private:
+    bool readExactly(char *data, std::size_t size);
+
+    pid_t pid_ = -1;
+    int toWorker_ = -1, fromWorker_ = -1;
+};
+
+} // namespace standin
+
+#endif

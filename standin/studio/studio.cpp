@@ -1,0 +1,248 @@
+#include "standin/studio/studio.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+#include "standin/core/filter_instance.h"
+#include "standin/core/module_host.h"
+#include "standin/files/design_file.h"
+#include "standin/files/frame_pattern.h"
+#include "standin/files/scene_file.h"
+#include "standin/panels/edit_session.h"
+#include "standin/studio/browser_driver.h"
+#include "standin/studio/preview_scheduler.h"
+#include "standin/studio/session_channel.h"
+#include "standin/studio/studio_server.h"
+
+extern char **environ;
+
+namespace fs = std::filesystem;
+
+namespace standin {
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void onInterrupt(int)
+{
+    interrupted = true;
+}
+
+// Ctrl-C and SIGTERM end the studio through the channel, on the module's
+// terms: every open panel is cancelled and nothing is written.
+class InterruptWatch {
+public:
+    explicit InterruptWatch(SessionChannel &channel)
+    {
+        interrupted = false;
+        previousInt_ = std::signal(SIGINT, onInterrupt);
+        previousTerm_ = std::signal(SIGTERM, onInterrupt);
+        // A worker or a page that went away must not end the studio.
+        previousPipe_ = std::signal(SIGPIPE, SIG_IGN);
+        thread_ = std::thread([this, &channel] {
+            while (!done_) {
+                if (interrupted) {
+                    channel.stop();
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+    }
+    ~InterruptWatch()
+    {
+        done_ = true;
+        thread_.join();
+        std::signal(SIGINT, previousInt_);
+        std::signal(SIGTERM, previousTerm_);
+        std::signal(SIGPIPE, previousPipe_);
+    }
+    InterruptWatch(const InterruptWatch &) = delete;
+    InterruptWatch &operator=(const InterruptWatch &) = delete;
+
+private:
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+    void (*previousInt_)(int);
+    void (*previousTerm_)(int);
+    void (*previousPipe_)(int);
+};
+
+void openInBrowser(const std::string &url)
+{
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        return;
+    std::string program = "xdg-open", argument = url;
+    char *argv[] = {program.data(), argument.data(), nullptr};
+    pid_t pid;
+    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) == 0) {
+        // xdg-open hands the URL on and ends; reaped here so no zombie stays.
+        std::thread([pid] {
+            int status;
+            waitpid(pid, &status, 0);
+        }).detach();
+    }
+}
+
+std::string existingBlock(const fs::path &design)
+{
+    std::error_code error;
+    return fs::exists(design, error) ? readDesignFile(design) : std::string();
+}
+
+} // namespace
+
+FrameSpan sceneKeyRange(const Scene &scene)
+{
+    std::optional<double> low, high;
+    for (const SceneItem &item : scene.items)
+        for (const Channel *channel : {&item.position, &item.rotation, &item.scale})
+            for (const Key &key : *channel) {
+                low = std::min(low.value_or(key.frame), key.frame);
+                high = std::max(high.value_or(key.frame), key.frame);
+            }
+    if (!low || *high - *low < 1 || std::abs(*low) > 1e9 || std::abs(*high) > 1e9)
+        return {0, 89};
+    return {static_cast<int32_t>(std::floor(*low)), static_cast<int32_t>(std::ceil(*high))};
+}
+
+void runStudio(const StudioOptions &options, std::ostream &out)
+{
+    SceneDocument scene;
+    if (options.scene)
+        scene = readSceneFile(*options.scene);
+    const double fps = scene.fpsGiven ? scene.scene.fps : 30.0;
+    const FrameSpan frames = options.frames.value_or(sceneKeyRange(scene.scene));
+
+    ImageSize size = options.size.value_or(ImageSize{640, 480});
+    if (options.in) {
+        FramePattern pattern(*options.in);
+        ImageSize first = readImageSize(pattern.name(frames.first));
+        if (options.size && (options.size->width != first.width || options.size->height != first.height))
+            throw HostError("--in " + pattern.name(frames.first) + " is " + std::to_string(first.width) +
+                            "x" + std::to_string(first.height) + ", not the size of --size");
+        size = first;
+    }
+
+    HostOptions hostOptions;
+    if (options.modulePath)
+        hostOptions.modulePath = *options.modulePath;
+    const fs::path design = fs::absolute(options.design);
+    const std::string modulePath = fs::absolute(hostOptions.modulePath).string();
+    Host host(hostOptions);
+    host.scene() = scene.scene;
+
+    PreviewSetup setup;
+    setup.modulePath = modulePath;
+    if (options.scene)
+        setup.scene = fs::absolute(*options.scene);
+    if (options.in)
+        setup.in = fs::absolute(*options.in).string();
+    setup.width = size.width;
+    setup.height = size.height;
+    setup.fps = fps;
+    setup.sequenceStart = frames.first;
+    setup.folder = design.parent_path();
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::vector<std::string> workerArguments = previewArguments(setup);
+
+    ChangeSignal signal;
+    SessionChannel channel(signal);
+    InterruptWatch watch(channel);
+    PreviewScheduler preview([&] { return std::make_unique<PreviewProcess>(self, workerArguments); },
+                             signal, frames.first);
+    FileStage stage;
+    BrowserDriver driver(channel, host, setup.folder, stage);
+
+    std::string block = existingBlock(design);
+    std::string status = "editing", statusText;
+    auto publish = [&] {
+        nlohmann::json session = driver.describe();
+        bool open = driver.openPanels() > 0;
+        std::string script;
+        if (open) {
+            script = driver.scriptClosingWithOk();
+        } else {
+            for (const std::string &line : driver.lines())
+                script += line + "\n";
+        }
+        session["status"] = status;
+        session["statusText"] = statusText;
+        session["design"] = design.filename().string();
+        session["frames"] = {{"first", frames.first}, {"last", frames.last}};
+        session["fps"] = fps;
+        session["size"] = {{"width", size.width}, {"height", size.height}};
+        session["script"] = script;
+        channel.publish(std::move(session));
+        preview.setSession(block, open ? script : std::string(), driver.sequence());
+    };
+    driver.onChange(publish);
+
+    StudioServer server(channel, preview, makeToken(),
+                        design.stem().string() + "-session.txt");
+    server.start(options.port);
+    out << "hud: studio for " << options.design.string() << " at " << server.url()
+        << " (Ctrl-C ends it)" << std::endl;
+    if (options.open)
+        openInBrowser(server.url());
+
+    while (!channel.stopping()) {
+        FilterInstance instance(host);
+        if (!block.empty())
+            instance.load(block);
+        driver.beginActivation();
+        status = "editing";
+        statusText.clear();
+        int32_t result;
+        {
+            PanelHost panels(driver, sceneObjects(host.scene()));
+            host.provide(kPanelServices, panels.services());
+            result = host.activate(kInterfaceClass, MODULE_INTERFACE_VERSION, instance.raw());
+            host.provide(kPanelServices, nullptr);
+            for (const std::string &fault : panels.faults())
+                driver.say("error", "The module misused the panel services", fault);
+        }
+        if (channel.stopping())
+            break;
+        if (result != 0) {
+            status = "failed";
+            statusText = "The options did not open (result " + std::to_string(result) + ")";
+        } else if (driver.mainClosedOk()) {
+            try {
+                writeDesignFile(design, instance.save());
+                status = "saved";
+                statusText = "Saved " + design.filename().string();
+            } catch (const std::exception &e) {
+                status = "failed";
+                statusText = e.what();
+            }
+        } else {
+            status = "cancelled";
+            statusText = "Cancelled: " + design.filename().string() + " was not written";
+        }
+        block = existingBlock(design);
+        driver.collectMessages();
+        publish();
+        // Until the page asks for the options again.
+        while (std::optional<PageAction> action = channel.next()) {
+            driver.setSequence(action->sequence);
+            if (action->kind == PageAction::Kind::Reopen)
+                break;
+            driver.say("error", "No panel is open: open the options again first");
+            publish();
+        }
+    }
+    server.stop();
+    out << "hud: studio ended" << std::endl;
+}
+
+} // namespace standin

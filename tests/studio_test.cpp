@@ -1,0 +1,353 @@
+// The design studio: file names kept inside the design's folder, the
+// browser driver playing the page's actions on the loaded module's panels
+// as script lines, and a real `hud studio` process behind its token, Host
+// and Origin checks.
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <regex>
+#include <thread>
+#include <sstream>
+
+#include "temp_dir.h"
+#include "standin/core/filter_instance.h"
+#include "standin/panels/edit_session.h"
+#include "standin/studio/browser_driver.h"
+#include "standin/studio/design_folder.h"
+#include "test_support.h"
+
+extern char **environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using standin::PageAction;
+
+TEST(StudioFileNames, StayInsideTheDesignFolder)
+{
+    const fs::path folder = "/designs/here";
+    const struct {
+        const char *typed;
+        const char *resolved; // nullptr: refused
+        const char *why;
+    } rows[] = {
+        {"boxes.hud", "/designs/here/boxes.hud", ""},
+        {"sub/boxes.hud", "/designs/here/sub/boxes.hud", ""},
+        {"./boxes.hud", "/designs/here/./boxes.hud", ""},
+        {"", "", ""}, // a cancelled picker stays empty
+        {"../boxes.hud", nullptr, "\"..\" is not accepted"},
+        {"sub/../../boxes.hud", nullptr, "\"..\" is not accepted"},
+        {"..", nullptr, "\"..\" is not accepted"},
+        {"/etc/passwd", nullptr, "an absolute name is not accepted"},
+        {"a\nb.hud", nullptr, "control characters"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.typed);
+        std::string why;
+        auto path = standin::resolveInFolder(folder, row.typed, &why);
+        if (row.resolved) {
+            ASSERT_TRUE(path.has_value()) << why;
+            EXPECT_EQ(path->string(), row.resolved);
+        } else {
+            EXPECT_FALSE(path.has_value());
+            EXPECT_NE(why.find(row.why), std::string::npos) << why;
+            EXPECT_EQ(why.rfind("refused ", 0), 0u) << why;
+        }
+    }
+}
+
+constexpr const char *mainTitle = "Kelvra Head-Up-Display (v2.5)";
+
+PageAction edit(std::size_t depth, const char *title, std::size_t control, std::string value)
+{
+    PageAction a;
+    a.kind = PageAction::Kind::Edit;
+    a.depth = depth;
+    a.title = title;
+    a.control = control;
+    a.value = std::move(value);
+    return a;
+}
+
+PageAction closing(std::size_t depth, const char *title, bool ok)
+{
+    PageAction a;
+    a.kind = ok ? PageAction::Kind::Ok : PageAction::Kind::Cancel;
+    a.depth = depth;
+    a.title = title;
+    return a;
+}
+
+// Plays the queued actions through one opening of the options on a fresh
+// instance, as the studio does; they must close the main panel. The
+// instance's saved block comes back.
+struct DriverRun {
+    TempDir dir;
+    standin::ChangeSignal signal;
+    standin::SessionChannel channel{signal};
+    std::vector<nlohmann::json> published;
+
+    std::string play(const std::vector<PageAction> &actions)
+    {
+        for (const PageAction &a : actions)
+            channel.post(a);
+        standin::Host host(testsupport::quietHost());
+        standin::FilterInstance instance(host);
+        standin::FileStage stage;
+        standin::BrowserDriver driver(channel, host, dir.path(), stage);
+        driver.onChange([&] { published.push_back(driver.describe()); });
+        driver.beginActivation();
+        standin::PanelHost panels(driver);
+        host.provide(standin::kPanelServices, panels.services());
+        EXPECT_EQ(host.activate(standin::kInterfaceClass, MODULE_INTERFACE_VERSION, instance.raw()), 0);
+        host.provide(standin::kPanelServices, nullptr);
+        lines = driver.lines();
+        closedOk = driver.mainClosedOk();
+        EXPECT_TRUE(panels.faults().empty());
+        return instance.save();
+    }
+
+    std::vector<std::string> lines;
+    bool closedOk = false;
+};
+
+TEST(StudioDriver, PlaysThePageAsScriptLinesThatReplayToTheSameBlock)
+{
+    DriverRun run;
+    std::string block = run.play({
+        edit(0, mainTitle, 2, "1"), // "Static Items :" -> Boxes
+        edit(1, "H.U.D Boxes", 1, "on"),
+        edit(1, "H.U.D Boxes", 2, "20"),
+        edit(1, "H.U.D Boxes", 2, "x20"),        // not an integer: refused, not played
+        edit(1, "H.U.D Boxes", 3, "2147483648"), // beyond 32 bits: refused
+        edit(1, mainTitle, 3, "5"),              // not the panel on top: refused
+        edit(1, "H.U.D Boxes", 3, "-30"),
+        edit(1, "H.U.D Boxes", 0, "255,0,7"),
+        closing(1, "H.U.D Boxes", true),
+        edit(0, mainTitle, 8, "../out.hud"), // leaves the folder: refused
+        edit(0, mainTitle, 11, "2"),         // "Base Size :" Medium
+        closing(0, mainTitle, true),
+    });
+    const std::vector<std::string> expected = {
+        "panel \"Kelvra Head-Up-Display (v2.5)\"",
+        "choose \"Static Items :\" 1",
+        "  panel \"H.U.D Boxes\"",
+        "  set \"Box 1\" on",
+        "  set \"X :\"#1 20",
+        "  set \"Y :\"#1 -30",
+        "  set \"Boxes RGB :\" 255,0,7",
+        "  ok",
+        "choose \"Base Size :\" 2",
+        "ok",
+    };
+    EXPECT_EQ(run.lines, expected);
+    EXPECT_TRUE(run.closedOk);
+    EXPECT_FALSE(fs::exists(run.dir / "out.hud"));
+
+    // Every refusal reached the page as a message.
+    ASSERT_FALSE(run.published.empty());
+    std::string messages = run.published.back()["messages"].dump();
+    for (const char *part : {"x20", "2147483648", "not the one on top", "..\\\" is not accepted"})
+        EXPECT_NE(messages.find(part), std::string::npos) << part << " in " << messages;
+
+    // The same lines through `hud edit` give the same block.
+    std::string script;
+    for (const std::string &line : run.lines)
+        script += line + "\n";
+    fs::path scriptFile = run.dir.write("session.txt", script);
+    standin::EditOptions o;
+    o.design = run.dir / "replayed.hud";
+    o.script = scriptFile;
+    std::ostringstream out;
+    standin::runEdit(o, out);
+    EXPECT_EQ(TempDir::read(o.design), block);
+}
+
+TEST(StudioDriver, SaveHudWritesOnlyInsideTheFolder)
+{
+    DriverRun run;
+    run.play({
+        edit(0, mainTitle, 8, "kept.hud"),   // "Save HUD"
+        edit(0, mainTitle, 9, "absent.hud"), // "Load HUD" of nothing: the module says so
+        closing(0, mainTitle, false),
+    });
+    EXPECT_EQ(TempDir::read(run.dir / "kept.hud").size(), 4096u);
+    EXPECT_FALSE(run.closedOk);
+    std::string messages = run.published.back()["messages"].dump();
+    EXPECT_NE(messages.find("Nope - Load didn't work..."), std::string::npos) << messages;
+}
+
+// A `hud studio` process in a folder of the test's own.
+class StudioProcess {
+public:
+    explicit StudioProcess(const fs::path &design)
+    {
+        int out[2];
+        EXPECT_EQ(pipe(out), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::vector<std::string> args = {HUD_BINARY, "studio", design.string(), "--no-open",
+                                         "--size", "64x48", "--module", HUD_MODULE_PATH};
+        std::vector<char *> argv;
+        for (std::string &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        EXPECT_EQ(posix_spawn(&pid_, HUD_BINARY, &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        std::string line;
+        char c;
+        while (read(out[0], &c, 1) == 1 && c != '\n')
+            line += c;
+        output_ = out[0];
+        std::smatch m;
+        static const std::regex address("http://127\\.0\\.0\\.1:([0-9]+)/([0-9a-f]{32})/");
+        if (std::regex_search(line, m, address)) {
+            port_ = std::stoi(m[1]);
+            token_ = m[2];
+        }
+        EXPECT_GT(port_, 0) << line;
+    }
+    ~StudioProcess()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        close(output_);
+    }
+
+    int port() const { return port_; }
+    const std::string &token() const { return token_; }
+    std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+
+    // SIGTERM, as Ctrl-C; the exit status.
+    int stop()
+    {
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int output_ = -1;
+    int port_ = 0;
+    std::string token_;
+};
+
+// IPv4 addresses of this machine that are not loopback ones.
+std::vector<std::string> otherAddresses()
+{
+    std::vector<std::string> found;
+    ifaddrs *list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return found;
+    for (ifaddrs *a = list; a; a = a->ifa_next) {
+        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET)
+            continue;
+        char text[INET_ADDRSTRLEN];
+        auto *in = reinterpret_cast<sockaddr_in *>(a->ifa_addr);
+        inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+        if (std::string(text).rfind("127.", 0) != 0)
+            found.push_back(text);
+    }
+    freeifaddrs(list);
+    return found;
+}
+
+TEST(StudioServer, RefusesWhatDoesNotCarryTheTokenHostAndOrigin)
+{
+    TempDir dir;
+    StudioProcess studio(dir / "design.hud");
+    ASSERT_GT(studio.port(), 0);
+    httplib::Client client("127.0.0.1", studio.port());
+    client.set_connection_timeout(std::chrono::seconds(5));
+    const std::string page = "/" + studio.token() + "/";
+    std::string wrong = studio.token();
+    wrong[0] = wrong[0] == 'a' ? 'b' : 'a';
+
+    const struct {
+        const char *what;
+        std::string path;
+        httplib::Headers headers;
+        int status;
+    } rows[] = {
+        {"the page", page, {}, 200},
+        {"the session", page + "session", {}, 200},
+        {"its own origin", page, {{"Origin", "http://" + studio.host()}}, 200},
+        {"no token", "/", {}, 403},
+        {"no token, a file", "/studio.js", {}, 403},
+        {"a wrong token", "/" + wrong + "/", {}, 403},
+        {"a token cut short", page.substr(0, page.size() - 2) + "/", {}, 403},
+        {"the token as a query", "/?t=" + studio.token(), {}, 403},
+        {"a foreign Host", page, {{"Host", "attacker.example:" + std::to_string(studio.port())}}, 403},
+        {"localhost as Host", page, {{"Host", "localhost:" + std::to_string(studio.port())}}, 403},
+        {"another port as Host", page, {{"Host", "127.0.0.1:1"}}, 403},
+        {"a foreign Origin", page, {{"Origin", "http://attacker.example"}}, 403},
+        {"a foreign Origin, action", page + "session", {{"Origin", "null"}}, 403},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        auto result = client.Get(row.path, row.headers);
+        ASSERT_TRUE(result) << httplib::to_string(result.error());
+        EXPECT_EQ(result->status, row.status);
+    }
+
+    // An action from another site is refused before it is queued: once a
+    // harmless action of the page's own behind it has been played, the main
+    // panel is still the only one open.
+    auto session = [&] {
+        auto got = client.Get(page + "session");
+        return got ? nlohmann::json::parse(got->body) : nlohmann::json::object();
+    };
+    auto waitFor = [&](const std::function<bool(const nlohmann::json &)> &done) {
+        for (int i = 0; i < 500 && !done(session()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return done(session());
+    };
+    ASSERT_TRUE(waitFor([](const nlohmann::json &s) { return s.value("panels", nlohmann::json::array()).size() == 1; }));
+    auto foreign = client.Post(page + "action", {{"Origin", "http://attacker.example"}},
+                               R"json({"kind":"edit","depth":0,"title":"Kelvra Head-Up-Display (v2.5)","control":2,"value":"1"})json",
+                               "application/json");
+    ASSERT_TRUE(foreign);
+    EXPECT_EQ(foreign->status, 403);
+    auto own = client.Post(page + "action", {{"Origin", "http://" + studio.host()}},
+                           R"json({"kind":"reopen"})json", "application/json");
+    ASSERT_TRUE(own);
+    ASSERT_EQ(own->status, 200);
+    const uint64_t played = nlohmann::json::parse(own->body)["sequence"].get<uint64_t>();
+    EXPECT_EQ(played, 1u); // the refused one never had a number
+    ASSERT_TRUE(waitFor([&](const nlohmann::json &s) { return s.value("sequence", uint64_t{0}) >= played; }));
+    EXPECT_EQ(session()["panels"].size(), 1u);
+
+    // Nothing answers on any address but 127.0.0.1.
+    std::vector<std::string> others = otherAddresses();
+    others.push_back("127.0.0.2");
+    for (const std::string &address : others) {
+        SCOPED_TRACE(address);
+        httplib::Client elsewhere(address, studio.port());
+        elsewhere.set_connection_timeout(std::chrono::seconds(2));
+        auto result = elsewhere.Get(page);
+        EXPECT_FALSE(result);
+    }
+
+    EXPECT_EQ(studio.stop(), 0);
+    EXPECT_FALSE(fs::exists(dir / "design.hud")); // ended mid-edit: nothing written
+}
+
+} // namespace
