@@ -16,6 +16,10 @@ packages=(
   pandoc man-db dpkg-dev
 )
 
+# node and npm run the studio's browser tests; Debian's, unless the machine
+# has some already.
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Every test: the optimised build with warnings as errors, the same tests
-# under AddressSanitizer and UndefinedBehaviorSanitizer, a short run of
-# every fuzz target (the whole tree built with clang), the Debian package
-# installed and removed (as root), and the Windows plug-in compared with the
-# Linux one under Wine.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, the studio in a
+# headless browser, a short run of every fuzz target (the whole tree built
+# with clang), the Debian package installed and removed (as root), and the
+# Windows plug-in compared with the Linux one under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -25,6 +25,9 @@ for preset in ci sanitize; do
     ctest --preset "$preset" -j"$jobs"
   fi
 done
+
+echo "== the studio in a headless browser" >&2
+tests/browser/run.sh build/ci/standin/hud
 
 echo "== fuzz targets, 30 s each" >&2
 scripts/fuzz.sh 30
