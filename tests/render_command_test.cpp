@@ -220,8 +220,8 @@ TEST(CliRender, ErrorsAreOneLineAndLeaveNothingBehind)
         std::string err;
     } rows[] = {
         {{"render", "--frames", "0-2"}, 2,
-         "nothing to write: give --out (an image name or pattern, or - for raw frames) or "
-         "--save-scene"},
+         "nothing to write: give --out (an image name or pattern, a video, or - for raw frames) "
+         "or --save-scene"},
         {{"render", "--bogus"}, 2, "The following argument was not expected: --bogus"},
         {{"render", "--size", "0x10", "--out", "a.png"}, 2,
          "--size 0x10: expected WIDTHxHEIGHT, each 1 to 65535"},

@@ -79,8 +79,8 @@ CLI::App *addRender(CLI::App &app, RenderArgs &a)
         ->type_name("S");
     render->add_flag("--quiet", a.options.quiet,
                      "print nothing but errors: no progress line, no list of what was written");
-    render->add_option("--fps", a.fps, "frames per second: frame time = frame / fps (the "
-                                       "scene's fps, else 30)")
+    render->add_option("--fps", a.fps, "frames per second: frame time = frame / fps (a video "
+                                       "input's rate, else the scene's fps, else 30)")
         ->type_name("N");
     render->add_option("--module", a.module, "the plug-in module to load")->type_name("PATH");
     render->add_option("--without", a.options.withheld,

@@ -90,8 +90,8 @@ RenderShape checkOptions(RenderOptions &o, const std::optional<VideoStream> &vid
             o.frames = FrameSpan{demo::kFirstFrame, demo::kLastFrame};
     }
     if (!o.out && !o.saveScene)
-        throw UsageError("nothing to write: give --out (an image name or pattern, or - for raw "
-                         "frames) or --save-scene");
+        throw UsageError("nothing to write: give --out (an image name or pattern, a video, or - "
+                         "for raw frames) or --save-scene");
     for (const std::string &name : o.withheld)
         if (name != kInfoMessages && name != kItemInfo && name != kPanelServices)
             throw UsageError("--without " + name + ": the services are " + quote(kInfoMessages) +
