@@ -1,6 +1,10 @@
 // Frame-name patterns: printf and hash forms, and single names.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <optional>
+#include <string>
+
 #include "standin/files/frame_pattern.h"
 
 using standin::FramePattern;
@@ -32,4 +36,43 @@ TEST(FramePattern, Names)
         EXPECT_EQ(p.name(row.frame), row.name);
         EXPECT_EQ(p.isSequence(), row.sequence);
     }
+}
+
+TEST(FramePattern, AWideFieldIsNeverCut)
+{
+    // Past any fixed buffer: frames 1 and 2 must still have names of their own.
+    FramePattern p("f_%0300d.png");
+    EXPECT_EQ(p.name(1), "f_" + std::string(299, '0') + "1.png");
+    EXPECT_NE(p.name(1), p.name(2));
+}
+
+TEST(FramePattern, TheFrameOfAFileName)
+{
+    struct Row {
+        const char *pattern, *fileName;
+        std::optional<int32_t> frame;
+    } rows[] = {
+        {"out/f_%04d.png", "f_0007.png", 7},
+        {"out/f_%04d.png", "f_12345.png", 12345},
+        {"out/f_%04d.png", "f_-005.png", -5},
+        {"out/f_%04d.png", "f_7.png", std::nullopt}, // not the pattern's padding
+        {"out/f_%04d.png", "f_00007.png", std::nullopt},
+        {"out/f_%04d.png", "f_0007.png.tmp", std::nullopt},
+        {"out/f_%04d.png", "g_0007.png", std::nullopt},
+        {"out/f_%04d.png", "f_.png", std::nullopt},
+        {"out/f_%04d.png", "f_+007.png", std::nullopt},
+        {"f%d.exr", "f2147483647.exr", 2147483647},
+        {"f%d.exr", "f2147483648.exr", std::nullopt},
+        {"f%d.exr", "f-2147483648.exr", INT32_MIN},
+        {"f_####.tif", "f_0003.tif", 3},
+        {"a/%d/f.png", "f.png", std::nullopt}, // the number is in a folder's name
+        {"still.png", "still.png", std::nullopt},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.pattern) + " " + row.fileName);
+        EXPECT_EQ(FramePattern(row.pattern).frameOfFileName(row.fileName), row.frame);
+    }
+    EXPECT_TRUE(FramePattern("out/f_%d.png").numberInFileName());
+    EXPECT_FALSE(FramePattern("a/%d/f.png").numberInFileName());
+    EXPECT_FALSE(FramePattern("still.png").numberInFileName());
 }

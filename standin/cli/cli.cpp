@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "standin/cli/design_commands.h"
@@ -241,6 +242,8 @@ int runCommandLine(int argc, char **argv)
         return fail(2, e.what());
     } catch (const HostError &e) {
         return fail(1, e.what());
+    } catch (const std::bad_alloc &) {
+        return fail(1, "not enough memory");
     } catch (const std::exception &e) {
         return fail(1, e.what());
     }

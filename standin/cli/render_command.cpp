@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <set>
 
 #include "standin/demo/demo_design.h"
 #include "standin/demo/demo_footage.h"
@@ -14,6 +15,7 @@
 #include "standin/core/filter_instance.h"
 #include "standin/files/raw_frames.h"
 #include "standin/files/frame_pattern.h"
+#include "standin/core/memory_budget.h"
 #include "standin/core/module_host.h"
 #include "standin/cli/progress_display.h"
 #include "standin/core/render_loop.h"
@@ -156,31 +158,61 @@ RenderInput readInput(const RenderOptions &o)
     return input;
 }
 
+// The frames of the span with a file, from one listing of the folder
+// rather than a look per frame (a span can hold 2^32 numbers).
+std::set<int32_t> framesPresent(const FramePattern &in, FrameSpan span)
+{
+    std::set<int32_t> present;
+    std::error_code ec;
+    if (!in.numberInFileName()) {
+        for (int64_t n = span.first; n <= span.last; ++n)
+            if (std::filesystem::exists(in.name(static_cast<int32_t>(n)), ec))
+                present.insert(static_cast<int32_t>(n));
+        return present;
+    }
+    std::filesystem::path folder = std::filesystem::path(in.name(span.first)).parent_path();
+    for (const auto &entry : std::filesystem::directory_iterator(
+             folder.empty() ? std::filesystem::path(".") : folder, ec)) {
+        std::optional<int32_t> n = in.frameOfFileName(entry.path().filename().string());
+        if (n && *n >= span.first && *n <= span.last)
+            present.insert(*n);
+    }
+    return present;
+}
+
 // Image input: the size every frame must have, after checking that the
 // pattern names a file for every frame.
 ImageSize checkImageInput(const FramePattern &in, FrameSpan span)
 {
-    std::error_code ec;
     if (in.isSequence()) {
-        int64_t missing = 0;
-        std::string firstMissing;
-        for (int64_t n = span.first; n <= span.last; ++n) {
-            std::string name = in.name(static_cast<int32_t>(n));
-            if (!std::filesystem::exists(name, ec)) {
-                if (missing++ == 0)
-                    firstMissing = name;
-            }
-        }
+        const std::set<int32_t> present = framesPresent(in, span);
         const int64_t count = static_cast<int64_t>(span.last) - span.first + 1;
+        const int64_t missing = count - static_cast<int64_t>(present.size());
         if (missing == count)
             throw HostError("--in " + in.text() + " matches no file for frames " + spanText(span) +
                             " (" + in.name(span.first) + " does not exist)");
-        if (missing > 0)
-            throw HostError("--in " + in.text() + ": " + firstMissing + " does not exist (" +
+        if (missing > 0) {
+            int64_t firstMissing = span.first;
+            for (auto n = present.begin(); n != present.end() && *n == firstMissing; ++n)
+                ++firstMissing;
+            throw HostError("--in " + in.text() + ": " +
+                            in.name(static_cast<int32_t>(firstMissing)) + " does not exist (" +
                             std::to_string(missing) + " of the " + std::to_string(count) +
                             " frames are missing)");
+        }
     }
     return readImageSize(in.name(span.first));
+}
+
+// Frames held at once while one is rendered: the frame itself, its
+// interleaved copy and its encoded bytes on the way out.
+constexpr uint64_t kFramesInFlight = 3;
+
+void checkFrameMemory(ImageSize size)
+{
+    checkMemory(static_cast<uint64_t>(size.width) * static_cast<uint64_t>(size.height) * 4 *
+                    kFramesInFlight,
+                "rendering " + sizeText(size) + " frames");
 }
 
 // The input's frames and the size they all have.
@@ -321,8 +353,10 @@ void runRender(RenderOptions o)
     const double fps = videoIn && !o.fps ? videoIn->rate.value() : input.fps;
     Source source;
     std::optional<VideoOutput> videoOut;
-    if (o.out)
+    if (o.out) {
         source = openSource(o, shape, input, videoIn);
+        checkFrameMemory(source.size);
+    }
     if (shape.videoOut)
         videoOut = videoOutput(o, source, videoIn, shape, fps);
 

@@ -1,6 +1,9 @@
 #include "standin/files/frame_pattern.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 namespace standin {
 
@@ -59,9 +62,44 @@ std::string FramePattern::name(int32_t frame) const
 {
     if (width_ < 0)
         return before_;
-    char number[128];
-    std::snprintf(number, sizeof number, "%0*d", width_, static_cast<int>(frame));
+    // Any width: the digits never run past the buffer (and never alias).
+    std::string number(static_cast<size_t>(width_) + 16, '\0');
+    const int length = std::snprintf(number.data(), number.size(), "%0*d", width_,
+                                     static_cast<int>(frame));
+    number.resize(static_cast<size_t>(length));
     return before_ + number + after_;
+}
+
+bool FramePattern::numberInFileName() const
+{
+    return isSequence() && after_.find('/') == std::string::npos;
+}
+
+std::optional<int32_t> FramePattern::frameOfFileName(const std::string &fileName) const
+{
+    if (!numberInFileName())
+        return std::nullopt;
+    const size_t slash = before_.rfind('/');
+    const std::string lead = slash == std::string::npos ? before_ : before_.substr(slash + 1);
+    if (fileName.size() < lead.size() + after_.size() + 1 || fileName.compare(0, lead.size(), lead) != 0 ||
+        fileName.compare(fileName.size() - after_.size(), after_.size(), after_) != 0)
+        return std::nullopt;
+    const std::string digits =
+        fileName.substr(lead.size(), fileName.size() - lead.size() - after_.size());
+    if (digits.size() > 120)
+        return std::nullopt;
+    char *end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(digits.c_str(), &end, 10);
+    if (end == digits.c_str() || *end != '\0' || errno != 0 || value < INT32_MIN ||
+        value > INT32_MAX)
+        return std::nullopt;
+    const auto frame = static_cast<int32_t>(value);
+    // "f_5.png" is not frame 5 of "f_%04d.png"; the padding must match too.
+    const std::string full = name(frame);
+    if (full.compare(full.size() - fileName.size(), fileName.size(), fileName) != 0)
+        return std::nullopt;
+    return frame;
 }
 
 } // namespace standin

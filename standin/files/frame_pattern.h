@@ -8,6 +8,7 @@
 #define STANDIN_FILES_FRAME_PATTERN_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace standin {
@@ -19,6 +20,12 @@ public:
     const std::string &text() const { return text_; }
     bool isSequence() const { return width_ >= 0; }
     std::string name(int32_t frame) const;
+    // Whether the number is in the last part of the name (not in a folder's),
+    // so that one listing of the folder finds every frame.
+    bool numberInFileName() const;
+    // The frame a file name (the last part alone) stands for, if it is one
+    // of the pattern's: the exact name name() gives for that frame.
+    std::optional<int32_t> frameOfFileName(const std::string &fileName) const;
 
 private:
     std::string text_;

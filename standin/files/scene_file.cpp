@@ -10,6 +10,7 @@
 #include "standin/files/atomic_file.h"
 #include "standin/files/design_file.h"
 #include "standin/core/host_error.h"
+#include "standin/core/memory_budget.h"
 #include "standin/core/quote.h"
 
 namespace standin {
@@ -178,6 +179,10 @@ private:
 
 // ---- Schema -------------------------------------------------------------------
 
+// A scene nests four deep (the object, items, an item, a channel, a key):
+// this leaves room for any mistake worth a message of its own.
+constexpr size_t kMostNesting = 64;
+
 class SceneReader {
 public:
     SceneReader(std::string_view text, std::string name, fs::path baseDir)
@@ -213,6 +218,7 @@ public:
 private:
     void parse()
     {
+        checkShape();
         try {
             json_ = Json::parse(text_.begin(), text_.end());
         } catch (const Json::parse_error &e) {
@@ -237,6 +243,37 @@ private:
         if (!sax_.duplicateKey.empty())
             throw HostError(name_ + ":" + std::to_string(sax_.duplicateLine) + ": field " +
                             quote(sax_.duplicateKeyName) + " appears twice");
+    }
+
+    // Before the JSON library sees the text: a zero byte, and nesting deeper
+    // than a scene has (which would cost memory and time out of proportion
+    // to the file), in one pass.
+    void checkShape() const
+    {
+        const size_t zero = text_.find('\0');
+        if (zero != std::string_view::npos)
+            throw HostError(name_ + ":" + std::to_string(sax_.lineAt(zero)) +
+                            ": a zero byte (a scene file is text)");
+        size_t depth = 0;
+        bool inString = false;
+        for (size_t i = 0; i < text_.size(); ++i) {
+            const char c = text_[i];
+            if (inString) {
+                if (c == '\\')
+                    ++i;
+                else if (c == '"')
+                    inString = false;
+            } else if (c == '"') {
+                inString = true;
+            } else if (c == '[' || c == '{') {
+                if (++depth > kMostNesting)
+                    throw HostError(name_ + ":" + std::to_string(sax_.lineAt(i)) +
+                                    ": lists and objects nested more than " +
+                                    std::to_string(kMostNesting) + " deep");
+            } else if ((c == ']' || c == '}') && depth > 0) {
+                --depth;
+            }
+        }
     }
 
     void markLines()
@@ -423,7 +460,11 @@ SceneDocument parseSceneText(std::string_view text, const std::string &name,
 
 SceneDocument readSceneFile(const fs::path &path)
 {
-    std::string text = readWholeFile(path, "scene file");
+    // Parsed, a scene takes some fifty times its text's size (the document
+    // and the line of every value): a few million items at most.
+    constexpr size_t kMostBytes = size_t{16} << 20;
+    std::string text = readWholeFile(path, "scene file", kMostBytes);
+    checkMemory(uint64_t{64} * text.size(), "reading the scene file " + path.string());
     return parseSceneText(text, path.string(), path.parent_path());
 }
 

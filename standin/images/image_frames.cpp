@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "standin/core/host_error.h"
+#include "standin/core/memory_budget.h"
 #include "standin/files/atomic_file.h"
 #include "standin/images/library_chatter.h"
 
@@ -69,6 +70,16 @@ std::unique_ptr<OIIO::ImageInput> openInput(const std::string &path)
                         sizeText(layout.width, layout.height) + " is outside 1..65535");
     if (layout.nchannels < 1)
         throw HostError("cannot use image " + path + ": it has no channels");
+    // What readImage holds at once: the samples as read (floats for float
+    // formats, converted to bytes after) and the frame.
+    const auto base = static_cast<OIIO::TypeDesc::BASETYPE>(layout.format.basetype);
+    const bool isFloat = base == OIIO::TypeDesc::HALF || base == OIIO::TypeDesc::FLOAT ||
+                         base == OIIO::TypeDesc::DOUBLE;
+    // In floating point: a header's channel count times its area can pass 2^64.
+    const double count = static_cast<double>(layout.width) * layout.height;
+    const double need = count * layout.nchannels * (isFloat ? 5 : 1) + count * 4;
+    checkMemory(need < 1.8e19 ? static_cast<uint64_t>(need) : UINT64_MAX,
+                "reading the " + sizeText(layout.width, layout.height) + " image " + path);
     return in;
 }
 
