@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
 #include <sstream>
 
 #include "panel_fixture.h"
@@ -127,6 +129,99 @@ TEST_F(Services, ValuesTravelInTheRecordOfTheirKind)
     ControlValue unknownTag = intRecord(1);
     f->set(f, 7, &unknownTag);
     EXPECT_EQ(host.faults().size(), 3u);
+    ps->destroy(p);
+}
+
+int32_t ignoreEvent(Control *, void *)
+{
+    return 0;
+}
+
+TEST_F(Services, EveryValueReadsBackAsItWasSet)
+{
+    Panel *p = ps->create("back", nullptr);
+    Control *button = add(p, "BoolButtonControl", VALUE_BOOLEAN, "On");
+    int marker = 0;
+    const struct {
+        int32_t tag;
+        intptr_t value;
+    } rows[] = {
+        {TAG_EVENT, reinterpret_cast<intptr_t>(&ignoreEvent)},
+        {TAG_USER_DATA, reinterpret_cast<intptr_t>(&marker)},
+        {TAG_VALUE, 1},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.tag);
+        ControlValue in = intRecord(row.value);
+        button->set(button, row.tag, &in);
+        ControlValue out = intRecord(0);
+        button->get(button, row.tag, &out);
+        EXPECT_EQ(out.intv.value, row.value);
+    }
+    EXPECT_TRUE(p->view->control(0).hasHandler());
+
+    Control *f = add(p, "FloatControl", VALUE_FLOAT, "Divide by :");
+    Control *rgb = add(p, "MiniRGBControl", VALUE_INT_TRIPLE, "RGB :");
+    Control *file = add(p, "FileButtonControl", VALUE_STRING, "Load HUD");
+    p->view->control(1).setFloat(2.5);
+    p->view->control(2).setTriple({7, -8, 900});
+    ControlValue dv{};
+    dv.type = VALUE_FLOAT;
+    f->get(f, TAG_VALUE, &dv);
+    EXPECT_EQ(dv.floatv.value, 2.5);
+    ControlValue tv{};
+    tv.type = VALUE_INT_TRIPLE;
+    rgb->get(rgb, TAG_VALUE, &tv);
+    EXPECT_EQ(tv.triple.value[0], 7);
+    EXPECT_EQ(tv.triple.value[1], -8);
+    EXPECT_EQ(tv.triple.value[2], 900);
+
+    // a set reads the module's buffer up to its zero byte or its size
+    char name[] = {'a', '.', 'h', 'u', 'd', '\0', 'x'};
+    ControlValue sv{};
+    sv.type = VALUE_STRING;
+    sv.string.buffer = name;
+    sv.string.bufferSize = sizeof name;
+    file->set(file, TAG_VALUE, &sv);
+    EXPECT_EQ(p->view->control(3).text(), "a.hud");
+    sv.string.bufferSize = 3;
+    file->set(file, TAG_VALUE, &sv);
+    EXPECT_EQ(p->view->control(3).text(), "a.h");
+    EXPECT_EQ(host.faults(), std::vector<std::string>{});
+    ps->destroy(p);
+}
+
+TEST_F(Services, GetAndSetFaultsNameTheCallAndTheControl)
+{
+    Panel *p = ps->create("faults", nullptr);
+    Control *n = add(p, "NumControl", VALUE_INTEGER, "X :");
+    Control *file = add(p, "FileButtonControl", VALUE_STRING, "Save HUD");
+    ControlValue unknownTag = intRecord(1);
+    ControlValue noBuffer{};
+    noBuffer.type = VALUE_STRING;
+    noBuffer.string.bufferSize = 8;
+    const struct {
+        std::function<void()> call;
+        std::string fault;
+    } rows[] = {
+        {[&] { n->get(n, 7, &unknownTag); },
+         "NumControl \"X :\" of \"faults\": controlGet of the unknown tag 7"},
+        {[&] { n->set(n, 99, &unknownTag); },
+         "NumControl \"X :\" of \"faults\": controlSet of the unknown tag 99"},
+        {[&] { file->get(file, TAG_VALUE, &noBuffer); },
+         "FileButtonControl \"Save HUD\" of \"faults\": controlGet into a buffer of 8 bytes"},
+        {[&] { file->set(file, TAG_VALUE, &noBuffer); },
+         "FileButtonControl \"Save HUD\" of \"faults\": controlSet from a buffer of 8 bytes"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.fault);
+        const std::size_t before = host.faults().size();
+        row.call();
+        ASSERT_EQ(host.faults().size(), before + 1);
+        EXPECT_EQ(host.faults().back(), row.fault);
+    }
+    EXPECT_EQ(unknownTag.intv.value, 1);
+    EXPECT_EQ(p->view->control(1).text(), "");
     ps->destroy(p);
 }
 

@@ -99,8 +99,10 @@ public:
 
 private:
     static void *globalLookup(const char *name, int32_t useMode);
-    static void messageInfo(const char *first, const char *second);
-    static void messageError(const char *first, const char *second);
+    // "Info Messages" info and error: the two lines kept in the list named,
+    // and echoed when the options say so.
+    template <std::vector<HostMessage> Host::*Kept>
+    static void message(const char *first, const char *second);
     static ItemId itemFirst(int32_t type, ItemId parent);
     static void itemParam(ItemId item, int32_t code, double time, double out[3]);
     static void itemUnsupported();

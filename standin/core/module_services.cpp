@@ -8,8 +8,8 @@ namespace standin {
 
 void Host::installServices()
 {
-    messageFuncs_.info = &Host::messageInfo;
-    messageFuncs_.error = &Host::messageError;
+    messageFuncs_.info = &Host::message<&Host::infos_>;
+    messageFuncs_.error = &Host::message<&Host::errors_>;
     itemInfo_.firstItem = &Host::itemFirst;
     for (auto &slot : itemInfo_.reserved)
         slot = &Host::itemUnsupported;
@@ -36,27 +36,14 @@ static const char *orEmpty(const char *text)
     return text ? text : "";
 }
 
-void Host::messageInfo(const char *first, const char *second)
+template <std::vector<HostMessage> Host::*Kept>
+void Host::message(const char *first, const char *second)
 {
     Host *host = current();
     if (!host)
         return;
     try {
-        host->infos_.push_back({orEmpty(first), orEmpty(second)});
-        if (host->options_.echoMessages)
-            std::fprintf(stderr, "%s\n%s\n", orEmpty(first), orEmpty(second));
-    } catch (...) {
-        callbackFailure("Info Messages");
-    }
-}
-
-void Host::messageError(const char *first, const char *second)
-{
-    Host *host = current();
-    if (!host)
-        return;
-    try {
-        host->errors_.push_back({orEmpty(first), orEmpty(second)});
+        (host->*Kept).push_back({orEmpty(first), orEmpty(second)});
         if (host->options_.echoMessages)
             std::fprintf(stderr, "%s\n%s\n", orEmpty(first), orEmpty(second));
     } catch (...) {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 namespace standin {
@@ -377,23 +378,58 @@ bool PanelControl::expectRecord(int32_t tag, const ControlValue *value, int32_t 
     return true;
 }
 
-void PanelControl::get(int32_t tag, ControlValue *value)
+std::optional<PanelControl::AttributeField> PanelControl::attribute(int32_t tag)
 {
+    switch (tag) {
+    case TAG_X: return &geometry_.x;
+    case TAG_Y: return &geometry_.y;
+    case TAG_WIDTH: return &geometry_.width;
+    case TAG_HEIGHT: return &geometry_.height;
+    case TAG_LABEL_WIDTH: return &geometry_.labelWidth;
+    case TAG_EVENT: return &handler_;
+    case TAG_USER_DATA: return &userData_;
+    default: return std::nullopt;
+    }
+}
+
+namespace {
+
+// Pointers travel in the module's integer records as integers.
+template <typename To, typename From>
+To converted(From value)
+{
+    if constexpr (std::is_pointer_v<To> || std::is_pointer_v<From>)
+        return reinterpret_cast<To>(value);
+    else
+        return static_cast<To>(value);
+}
+
+// One value between what the control keeps and the module's record: into
+// the record for a get, out of it for a set (whose record is const).
+template <bool Get, typename Kept, typename Wire>
+void exchangeValue(Kept &kept, Wire &wire)
+{
+    if constexpr (Get)
+        wire = converted<std::remove_cv_t<Wire>>(kept);
+    else
+        kept = converted<Kept>(wire);
+}
+
+} // namespace
+
+template <bool Get, typename Record>
+void PanelControl::exchange(int32_t tag, Record *value)
+{
+    const std::string call = Get ? "controlGet" : "controlSet";
     if (tag != TAG_VALUE) {
         if (!expectRecord(tag, value, VALUE_INTEGER))
             return;
-        switch (tag) {
-        case TAG_X: value->intv.value = geometry_.x; return;
-        case TAG_Y: value->intv.value = geometry_.y; return;
-        case TAG_WIDTH: value->intv.value = geometry_.width; return;
-        case TAG_HEIGHT: value->intv.value = geometry_.height; return;
-        case TAG_LABEL_WIDTH: value->intv.value = geometry_.labelWidth; return;
-        case TAG_EVENT: value->intv.value = reinterpret_cast<intptr_t>(handler_); return;
-        case TAG_USER_DATA: value->intv.value = reinterpret_cast<intptr_t>(userData_); return;
-        default:
-            panel_.host().fault(who(*this) + ": controlGet of the unknown tag " + std::to_string(tag));
-            return;
-        }
+        if (std::optional<AttributeField> field = attribute(tag))
+            std::visit([&](auto *kept) { exchangeValue<Get>(*kept, value->intv.value); }, *field);
+        else
+            panel_.host().fault(who(*this) + ": " + call + " of the unknown tag " +
+                                std::to_string(tag));
+        return;
     }
     if (!expectRecord(tag, value, valueRecordType(kind_)))
         return;
@@ -401,63 +437,38 @@ void PanelControl::get(int32_t tag, ControlValue *value)
     case ControlClass::FileButton: {
         const ControlStringValue &s = value->string;
         if (!s.buffer || s.bufferSize <= 0) {
-            panel_.host().fault(who(*this) + ": controlGet into a buffer of " +
-                                std::to_string(s.bufferSize) + " bytes");
+            panel_.host().fault(who(*this) + ": " + call + (Get ? " into" : " from") +
+                                " a buffer of " + std::to_string(s.bufferSize) + " bytes");
             return;
         }
-        // Never more than the module's size, zero included: a longer name
-        // arrives cut to size - 1 characters.
-        std::size_t n = std::min(text_.size(), static_cast<std::size_t>(s.bufferSize) - 1);
-        std::memcpy(s.buffer, text_.data(), n);
-        s.buffer[n] = '\0';
+        if constexpr (Get) {
+            // Never more than the module's size, zero included: a longer name
+            // arrives cut to size - 1 characters.
+            std::size_t n = std::min(text_.size(), static_cast<std::size_t>(s.bufferSize) - 1);
+            std::memcpy(s.buffer, text_.data(), n);
+            s.buffer[n] = '\0';
+        } else {
+            text_.assign(s.buffer, std::find(s.buffer, s.buffer + s.bufferSize, '\0'));
+        }
         return;
     }
-    case ControlClass::Float: value->floatv.value = floatValue_; return;
+    case ControlClass::Float: exchangeValue<Get>(floatValue_, value->floatv.value); return;
     case ControlClass::MiniRgb:
-        std::copy(triple_.begin(), triple_.end(), value->triple.value);
+        for (std::size_t k = 0; k < triple_.size(); ++k)
+            exchangeValue<Get>(triple_[k], value->triple.value[k]);
         return;
-    default: value->intv.value = intValue_; return;
+    default: exchangeValue<Get>(intValue_, value->intv.value); return;
     }
+}
+
+void PanelControl::get(int32_t tag, ControlValue *value)
+{
+    exchange<true>(tag, value);
 }
 
 void PanelControl::set(int32_t tag, const ControlValue *value)
 {
-    if (tag != TAG_VALUE) {
-        if (!expectRecord(tag, value, VALUE_INTEGER))
-            return;
-        intptr_t v = value->intv.value;
-        switch (tag) {
-        case TAG_X: geometry_.x = static_cast<int32_t>(v); return;
-        case TAG_Y: geometry_.y = static_cast<int32_t>(v); return;
-        case TAG_WIDTH: geometry_.width = static_cast<int32_t>(v); return;
-        case TAG_HEIGHT: geometry_.height = static_cast<int32_t>(v); return;
-        case TAG_LABEL_WIDTH: geometry_.labelWidth = static_cast<int32_t>(v); return;
-        case TAG_EVENT: handler_ = reinterpret_cast<ControlEventFunc *>(v); return;
-        case TAG_USER_DATA: userData_ = reinterpret_cast<void *>(v); return;
-        default:
-            panel_.host().fault(who(*this) + ": controlSet of the unknown tag " + std::to_string(tag));
-            return;
-        }
-    }
-    if (!expectRecord(tag, value, valueRecordType(kind_)))
-        return;
-    switch (kind_) {
-    case ControlClass::FileButton: {
-        const ControlStringValue &s = value->string;
-        if (!s.buffer || s.bufferSize <= 0) {
-            panel_.host().fault(who(*this) + ": controlSet from a buffer of " +
-                                std::to_string(s.bufferSize) + " bytes");
-            return;
-        }
-        text_.assign(s.buffer, std::find(s.buffer, s.buffer + s.bufferSize, '\0'));
-        return;
-    }
-    case ControlClass::Float: floatValue_ = value->floatv.value; return;
-    case ControlClass::MiniRgb:
-        std::copy(value->triple.value, value->triple.value + 3, triple_.begin());
-        return;
-    default: intValue_ = static_cast<int32_t>(value->intv.value); return;
-    }
+    exchange<false>(tag, value);
 }
 
 // ---------------------------------------------------------------------------

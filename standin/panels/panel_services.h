@@ -32,6 +32,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "host/lw_panels.h"
@@ -128,6 +129,14 @@ public:
 
 private:
     bool expectRecord(int32_t tag, const ControlValue *value, int32_t type);
+    // Where the attribute a tag other than TAG_VALUE names is kept, for get
+    // and set alike; nothing for an unknown tag.
+    using AttributeField = std::variant<int32_t *, ControlEventFunc **, void **>;
+    std::optional<AttributeField> attribute(int32_t tag);
+    // get and set: the same checks and the same fields, copied into the
+    // module's record (Get) or out of it.
+    template <bool Get, typename Record>
+    void exchange(int32_t tag, Record *value);
     void requireKind(bool ok, const char *what) const;
 
     ControlShell shell_;
