@@ -1,7 +1,8 @@
 // The design studio: file names kept inside the design's folder, the
 // browser driver playing the page's actions on the loaded module's panels
-// as script lines, and a real `hud studio` process behind its token, Host
-// and Origin checks.
+// as script lines, a real `hud studio` process behind its token, Host and
+// Origin checks and ending when its page has gone, and the preview worker
+// rendering what `hud render` renders.
 #include <gtest/gtest.h>
 
 #include <httplib.h>
@@ -19,11 +20,13 @@
 #include <thread>
 #include <sstream>
 
+#include "cli_support.h"
 #include "temp_dir.h"
 #include "standin/core/filter_instance.h"
 #include "standin/panels/edit_session.h"
 #include "standin/studio/browser_driver.h"
 #include "standin/studio/design_folder.h"
+#include "standin/studio/preview_worker.h"
 #include "test_support.h"
 
 extern char **environ;
@@ -233,6 +236,21 @@ public:
     const std::string &token() const { return token_; }
     std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
 
+    // The exit status once the studio ends by itself within the time, or
+    // -1 when it is still running then.
+    int exitWithin(std::chrono::seconds limit)
+    {
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
     // SIGTERM, as Ctrl-C; the exit status.
     int stop()
     {
@@ -348,6 +366,94 @@ TEST(StudioServer, RefusesWhatDoesNotCarryTheTokenHostAndOrigin)
 
     EXPECT_EQ(studio.stop(), 0);
     EXPECT_FALSE(fs::exists(dir / "design.hud")); // ended mid-edit: nothing written
+}
+
+TEST(StudioServer, EndsWhenTheLastPageHasGoneAndWritesNothing)
+{
+    TempDir dir;
+    StudioProcess studio(dir / "design.hud");
+    ASSERT_GT(studio.port(), 0);
+    httplib::Client client("127.0.0.1", studio.port());
+    // A page's event stream: the first event, then the page goes away.
+    auto result = client.Get("/" + studio.token() + "/events",
+                             [](const char *, size_t) { return false; });
+    EXPECT_FALSE(result); // the reader ended it
+    EXPECT_EQ(studio.exitWithin(std::chrono::seconds(30)), 0);
+    EXPECT_FALSE(fs::exists(dir / "design.hud"));
+}
+
+// What `hud render` makes of a design at one frame, caught up from frame 0.
+std::vector<uint8_t> rendered(const TempDir &dir, const std::string &design, int32_t frame)
+{
+    HudRun run = runHud(dir, {"render", "--quiet", "--design", design, "--scene",
+                              HUD_EXAMPLES_DIR "/demo-scene.json", "--size", "160x120",
+                              "--frames", std::to_string(frame), "--sequence-start", "0",
+                              "--out", "-", "--module", HUD_MODULE_PATH});
+    EXPECT_EQ(run.status, 0) << run.err;
+    return {run.out.begin(), run.out.end()};
+}
+
+TEST(StudioPreview, RendersTheReplayedSessionAsHudRenderDoesTheSavedDesign)
+{
+    TempDir dir;
+    const std::string original = TempDir::read(HUD_EXAMPLES_DIR "/demo.hud");
+    // The session so far, with OK for the two panels still open.
+    const std::string session = "panel \"Kelvra Head-Up-Display (v2.5)\"\n"
+                                "choose \"Static Items :\" 1\n"
+                                "  panel \"H.U.D Boxes\"\n"
+                                "  set \"Box 4\" on\n"
+                                "  set \"X :\"#4 60\n"
+                                "  set \"W :\"#4 -30\n"
+                                "  set \"H :\"#4 40\n"
+                                "  ok\n"
+                                "ok\n";
+    dir.write("demo.hud", original);
+    dir.write("edited.hud", original);
+    dir.write("session.txt", session);
+    HudRun edit = runHud(dir, {"edit", "edited.hud", "--script", "session.txt", "--module",
+                               HUD_MODULE_PATH});
+    ASSERT_EQ(edit.status, 0) << edit.err;
+
+    // The rows below tell these apart: the edit shows, the blinkers move.
+    ASSERT_NE(rendered(dir, "edited.hud", 0), rendered(dir, "demo.hud", 0));
+    ASSERT_NE(rendered(dir, "demo.hud", 37), rendered(dir, "demo.hud", 0));
+
+    standin::PreviewSetup setup;
+    setup.modulePath = HUD_MODULE_PATH;
+    setup.scene = HUD_EXAMPLES_DIR "/demo-scene.json";
+    setup.width = 160;
+    setup.height = 120;
+    setup.sequenceStart = 0;
+    setup.folder = dir.path();
+    standin::PreviewProcess worker(HUD_BINARY, standin::previewArguments(setup));
+
+    const struct {
+        const char *what;
+        std::string script;
+        const char *design; // what hud render gets; nullptr: an error
+        int32_t frame;
+    } rows[] = {
+        {"the design alone", "", "demo.hud", 0},
+        {"the design, blinkers caught up", "", "demo.hud", 37},
+        {"the session replayed", session, "edited.hud", 0},
+        {"the session at a later frame", session, "edited.hud", 61},
+        {"a session that does not match", "panel \"Nothing\"\nok\n", nullptr, 0},
+        {"and the worker goes on", session, "edited.hud", 5},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        standin::PreviewImage image = worker.render({original, row.script, row.frame});
+        if (!row.design) {
+            EXPECT_NE(image.error.find("\"Nothing\""), std::string::npos) << image.error;
+            EXPECT_TRUE(image.rgba.empty());
+            continue;
+        }
+        EXPECT_EQ(image.error, "");
+        EXPECT_EQ(image.width, 160);
+        EXPECT_EQ(image.height, 120);
+        EXPECT_EQ(image.rgba, rendered(dir, row.design, row.frame));
+    }
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"demo.hud", "edited.hud", "session.txt"}));
 }
 
 } // namespace

@@ -12,13 +12,9 @@ namespace standin {
 
 namespace {
 
-constexpr const char *studioExample = R"(
-Example:
-  hud studio cockpit.hud --scene shot.json --in render/f_%04d.png --frames 1-240
-    prints  hud: studio for cockpit.hud at http://127.0.0.1:PORT/TOKEN/ (Ctrl-C ends it)
-    and opens that address in the browser (not with --no-open). OK in the main
-    panel saves cockpit.hud; "Export script" gives the session as a script for
-    hud edit cockpit.hud --script FILE.)";
+constexpr const char *studioExample =
+    "Example:\n"
+    "  hud studio cockpit.hud --scene shot.json --in render/f_%04d.png --frames 1-240";
 
 } // namespace
 

@@ -1,14 +1,15 @@
 #include "standin/studio/preview_scheduler.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 
 namespace standin {
 
-PreviewScheduler::PreviewScheduler(StartWorker start, ChangeSignal &changed, int32_t frame)
-    : start_(std::move(start)), changed_(changed)
+PreviewScheduler::PreviewScheduler(StartWorker start, ChangeSignal &changed, FrameSpan range)
+    : start_(std::move(start)), changed_(changed), range_(range)
 {
-    wanted_.frame = frame;
+    wanted_.frame = range.first;
     thread_ = std::thread([this] { run(); });
 }
 
@@ -38,7 +39,7 @@ void PreviewScheduler::setFrame(int32_t frame)
 {
     {
         std::lock_guard lock(mutex_);
-        wanted_.frame = frame;
+        wanted_.frame = std::clamp(frame, range_.first, range_.last);
         dirty_ = true;
     }
     wake_.notify_all();

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "standin/core/render_loop.h"
 #include "standin/studio/preview_worker.h"
 #include "standin/studio/session_channel.h"
 
@@ -28,14 +29,15 @@ class PreviewScheduler {
 public:
     using StartWorker = std::function<std::unique_ptr<PreviewProcess>()>;
 
-    PreviewScheduler(StartWorker start, ChangeSignal &changed, int32_t frame);
+    // Frames are kept inside range; the first is shown to begin with.
+    PreviewScheduler(StartWorker start, ChangeSignal &changed, FrameSpan range);
     ~PreviewScheduler(); // stops the thread and the worker
     PreviewScheduler(const PreviewScheduler &) = delete;
     PreviewScheduler &operator=(const PreviewScheduler &) = delete;
 
     // From the module's thread: the session as it stands.
     void setSession(std::string block, std::string script, uint64_t sequence);
-    // From the page: the frame to show.
+    // From the page: the frame to show (the nearest one in the range).
     void setFrame(int32_t frame);
 
     // Null until the first result.
@@ -46,6 +48,7 @@ private:
 
     StartWorker start_;
     ChangeSignal &changed_;
+    FrameSpan range_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     PreviewRequest wanted_;

@@ -59,11 +59,10 @@ public:
     void publish(nlohmann::json session);
     nlohmann::json session() const;
 
-    // Event streams open now; when the last one has been gone this long and
-    // none came back, next() stops.
+    // Event streams open now; when the last one has been gone for the grace
+    // period and none came back, next() stops.
     void streamOpened();
     void streamClosed();
-    void setGrace(std::chrono::milliseconds grace) { grace_ = grace; }
 
     ChangeSignal &signal() { return signal_; }
 
@@ -81,7 +80,7 @@ private:
     int streams_ = 0;
     bool hadStream_ = false;
     std::chrono::steady_clock::time_point lastStreamGone_{};
-    std::chrono::milliseconds grace_{5000};
+    static constexpr std::chrono::seconds grace_{5};
 };
 
 } // namespace standin

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
-#include <iostream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -159,7 +158,7 @@ void runStudio(const StudioOptions &options, std::ostream &out)
     SessionChannel channel(signal);
     InterruptWatch watch(channel);
     PreviewScheduler preview([&] { return std::make_unique<PreviewProcess>(self, workerArguments); },
-                             signal, frames.first);
+                             signal, frames);
     FileStage stage;
     BrowserDriver driver(channel, host, setup.folder, stage);
 
@@ -167,14 +166,8 @@ void runStudio(const StudioOptions &options, std::ostream &out)
     std::string status = "editing", statusText;
     auto publish = [&] {
         nlohmann::json session = driver.describe();
-        bool open = driver.openPanels() > 0;
-        std::string script;
-        if (open) {
-            script = driver.scriptClosingWithOk();
-        } else {
-            for (const std::string &line : driver.lines())
-                script += line + "\n";
-        }
+        const bool open = driver.openPanels() > 0;
+        const std::string script = driver.scriptClosingWithOk();
         session["status"] = status;
         session["statusText"] = statusText;
         session["design"] = design.filename().string();
