@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "standin/cli/option_given.h"
 #include "standin/cli/design_commands.h"
 #include "standin/cli/edit_command.h"
 #include "standin/core/host_error.h"
@@ -26,14 +27,6 @@ int fail(int status, const std::string &message)
     std::fflush(stdout);
     std::fprintf(stderr, "hud: error: %s\n", message.c_str());
     return status;
-}
-
-size_t optionsGiven(const CLI::App &command)
-{
-    size_t given = 0;
-    for (const CLI::Option *option : command.get_options())
-        given += option->count();
-    return given;
 }
 
 struct RenderArgs {
@@ -105,30 +98,22 @@ RenderOptions renderOptions(CLI::App &render, RenderArgs &a)
     RenderOptions o = a.options;
     if (optionsGiven(render) == 0)
         o.demo = true;
-    auto given = [&](const char *name) { return render.get_option(name)->count() > 0; };
-    if (given("--scene"))
-        o.scene = a.scene;
-    if (given("--in"))
-        o.in = a.in;
-    if (given("--out"))
-        o.out = a.out;
-    if (given("--size"))
+    takeIfGiven(render, "--scene", a.scene, o.scene);
+    takeIfGiven(render, "--in", a.in, o.in);
+    takeIfGiven(render, "--out", a.out, o.out);
+    if (optionGiven(render, "--size"))
         o.size = readSizeOption(a.size);
-    if (given("--frames"))
+    if (optionGiven(render, "--frames"))
         o.frames = readFramesOption(a.frames);
-    if (given("--sequence-start"))
+    if (optionGiven(render, "--sequence-start"))
         o.sequenceStart = readFrameNumberOption("--sequence-start", a.sequenceStart);
-    if (given("--fps"))
+    if (optionGiven(render, "--fps"))
         o.fps = readFpsOption(a.fps);
-    if (given("--module"))
-        o.module = a.module;
-    if (given("--save-scene"))
-        o.saveScene = a.saveScene;
-    if (given("--codec"))
-        o.video.codec = a.codec;
-    if (given("--pix-fmt"))
-        o.video.pixelFormat = a.pixelFormat;
-    if (given("--crf")) {
+    takeIfGiven(render, "--module", a.module, o.module);
+    takeIfGiven(render, "--save-scene", a.saveScene, o.saveScene);
+    takeIfGiven(render, "--codec", a.codec, o.video.codec);
+    takeIfGiven(render, "--pix-fmt", a.pixelFormat, o.video.pixelFormat);
+    if (optionGiven(render, "--crf")) {
         const std::optional<double> crf = readDecimal(a.crf);
         if (!crf || *crf < 0)
             throw UsageError("--crf " + a.crf + ": expected a number, 0 or above");

@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "standin/cli/option_given.h"
 #include "standin/panels/edit_session.h"
 #include "standin/core/usage_error.h"
 
@@ -30,16 +31,12 @@ CLI::App *addEditCommand(CLI::App &app, EditArgs &a)
 
 void runEditCommand(CLI::App &edit, const EditArgs &a)
 {
-    auto given = [&](const char *name) { return edit.get_option(name)->count() > 0; };
     EditOptions o;
     o.design = a.design;
     o.dumpPanels = a.dumpPanels;
-    if (given("--script"))
-        o.script = a.script;
-    if (given("--scene"))
-        o.scene = a.scene;
-    if (given("--module"))
-        o.modulePath = a.module;
+    takeIfGiven(edit, "--script", a.script, o.script);
+    takeIfGiven(edit, "--scene", a.scene, o.scene);
+    takeIfGiven(edit, "--module", a.module, o.modulePath);
     if (!o.script && !o.dumpPanels)
         throw UsageError("hud edit needs --script FILE or --dump-panels");
     runEdit(o, std::cout);

@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "standin/cli/option_given.h"
 #include "standin/core/typed_text.h"
 #include "standin/core/usage_error.h"
 #include "standin/studio/studio.h"
@@ -63,31 +64,26 @@ CLI::App *addPreviewWorkerCommand(CLI::App &app, PreviewWorkerArgs &a)
 
 void runStudioCommand(CLI::App &studio, const StudioArgs &a)
 {
-    auto given = [&](const char *name) { return studio.get_option(name)->count() > 0; };
     StudioOptions o;
     o.design = a.design;
-    if (given("--scene"))
-        o.scene = a.scene;
-    if (given("--in"))
-        o.in = a.in;
-    if (given("--frames")) {
+    takeIfGiven(studio, "--scene", a.scene, o.scene);
+    takeIfGiven(studio, "--in", a.in, o.in);
+    if (optionGiven(studio, "--frames")) {
         o.frames = readFramesOption(a.frames);
     }
-    if (given("--size")) {
-        if (given("--in"))
+    if (optionGiven(studio, "--size")) {
+        if (optionGiven(studio, "--in"))
             throw UsageError("--size goes with black frames; with --in the size is the image's");
         o.size = readSizeOption(a.size);
     }
     o.port = a.port;
     o.open = !a.noOpen;
-    if (given("--module"))
-        o.modulePath = a.module;
+    takeIfGiven(studio, "--module", a.module, o.modulePath);
     runStudio(o, std::cout);
 }
 
 void runPreviewWorkerCommand(CLI::App &worker, const PreviewWorkerArgs &a)
 {
-    auto given = [&](const char *name) { return worker.get_option(name)->count() > 0; };
     PreviewSetup s;
     s.modulePath = a.module;
     s.folder = a.folder;
@@ -96,9 +92,9 @@ void runPreviewWorkerCommand(CLI::App &worker, const PreviewWorkerArgs &a)
     s.height = size.height;
     s.fps = a.fps;
     s.sequenceStart = a.start;
-    if (given("--scene"))
+    if (optionGiven(worker, "--scene"))
         s.scene = a.scene;
-    if (given("--in"))
+    if (optionGiven(worker, "--in"))
         s.in = a.in;
     std::ios::sync_with_stdio(false);
     runPreviewWorker(s, std::cin, std::cout);

@@ -5,6 +5,7 @@
 #include "standin/core/filter_instance.h"
 #include "standin/core/host_error.h"
 #include "standin/core/module_host.h"
+#include "standin/core/quote.h"
 
 namespace standin {
 
@@ -22,8 +23,8 @@ std::string versionText(const std::string &modulePath)
         text += "  interface version " + std::to_string(descriptor.sysVersion) +
                 " (sync word " + sync + ")\n";
         for (const ServerRecord *s = descriptor.serverDefs; s->className; ++s)
-            text += "  server " + std::string(s->className) + " \"" +
-                    (s->name ? s->name : "") + "\"\n";
+            text += "  server " + std::string(s->className) + " " + quote(s->name ? s->name : "") +
+                    "\n";
         FilterInstance instance(host);
         text += "  description: " + instance.description() + "\n";
     } catch (const HostError &e) {

@@ -1,9 +1,8 @@
 #include "standin/files/frame_pattern.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
+
+#include "standin/core/typed_text.h"
 
 namespace standin {
 
@@ -88,13 +87,10 @@ std::optional<int32_t> FramePattern::frameOfFileName(const std::string &fileName
         fileName.substr(lead.size(), fileName.size() - lead.size() - after_.size());
     if (digits.size() > 120)
         return std::nullopt;
-    char *end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(digits.c_str(), &end, 10);
-    if (end == digits.c_str() || *end != '\0' || errno != 0 || value < INT32_MIN ||
-        value > INT32_MAX)
+    const std::optional<int32_t> number = readInteger(digits);
+    if (!number)
         return std::nullopt;
-    const auto frame = static_cast<int32_t>(value);
+    const int32_t frame = *number;
     // "f_5.png" is not frame 5 of "f_%04d.png"; the padding must match too.
     const std::string full = name(frame);
     if (full.compare(full.size() - fileName.size(), fileName.size(), fileName) != 0)

@@ -119,7 +119,7 @@ void runStudio(const StudioOptions &options, std::ostream &out)
     SceneDocument scene;
     if (options.scene)
         scene = readSceneFile(*options.scene);
-    const double fps = scene.fpsGiven ? scene.scene.fps : 30.0;
+    const double fps = resolveFps(std::nullopt, scene.scene);
     const FrameSpan frames = options.frames.value_or(sceneKeyRange(scene.scene));
 
     ImageSize size = options.size.value_or(ImageSize{640, 480});
