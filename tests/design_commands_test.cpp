@@ -126,7 +126,7 @@ TEST(CliDesign, ABadAssignmentChangesNothing)
         int status;
         std::string err;
     } rows[] = {
-        {{"set", "a.hud", "leadValue=5", "boxx[1].w=3"}, 2, "unknown field 'boxx[1].w'"},
+        {{"set", "a.hud", "leadValue=5", "boxx[1].w=3"}, 2, "unknown field \"boxx[1].w\" (did you mean \"box[1].w\"?)"},
         {{"set", "a.hud", "box[1].w=4x"}, 2, "box[1].w: '4x' is not a 32-bit integer"},
         {{"set", "a.hud", "blinkPhase[1]=1"}, 2,
          "blinkPhase[1]=1: the blinker phases are not stored in a design"},

@@ -181,7 +181,8 @@ TEST(EditScriptPlay, AScriptThatDoesNotMatchStopsWithTheLinePanelAndControl)
         {"panel \"Kelvra\"\n", "edit.txt:1: panel \"Kelvra Head-Up-Display (v2.5)\": opened, but "
                                "the script expects panel \"Kelvra\""},
         {mainLine + "set \"Pixel Expandd :\" 1\nok\n",
-         "edit.txt:2: " + main + ": has no control labelled \"Pixel Expandd :\""},
+         "edit.txt:2: " + main +
+             ": has no control labelled \"Pixel Expandd :\" (did you mean \"Pixel Expand :\"?)"},
         {mainLine + "set \"Horizon Height :\" tall\nok\n",
          "edit.txt:2: " + main + ": NumControl \"Horizon Height :\": \"tall\" is not a 32-bit integer"},
         {mainLine + "set \"Horizon Height :\" 4294967296\nok\n",

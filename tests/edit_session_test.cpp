@@ -138,7 +138,8 @@ TEST_F(EditSession, AScriptThatDoesNotMatchWritesNothing)
             ADD_FAILURE() << "the edit succeeded";
         } catch (const standin::HostError &e) {
             EXPECT_EQ(std::string(e.what()),
-                      script + ":6: panel \"H.U.D Boxes\": has no control labelled \"Box 5\"");
+                      script + ":6: panel \"H.U.D Boxes\": has no control labelled \"Box 5\" (did you mean "
+                      "\"Box 1\", \"Box 2\", \"Box 3\" or \"Box 4\"?)");
         }
         EXPECT_FALSE(std::filesystem::exists(saved));
         EXPECT_EQ(TempDir::read(kept), "old bytes");
@@ -157,7 +158,7 @@ TEST_F(EditSession, ASyntaxErrorStopsBeforeAnyPanel)
         ADD_FAILURE() << "the edit succeeded";
     } catch (const standin::HostError &e) {
         EXPECT_EQ(std::string(e.what()),
-                  script + ":2: unknown command \"sett\" (panel, set, choose, file, press, ok, cancel)");
+                  script + ":2: unknown command \"sett\" (did you mean \"set\"?)");
     }
     EXPECT_FALSE(std::filesystem::exists(design));
     EXPECT_TRUE(out.str().empty());

@@ -81,7 +81,7 @@ TEST(SceneFile, MistakesNameTheLineAndTheFault)
         {"", "s.json:1: syntax error while parsing value - unexpected end of input; expected '[', "
              "'{', or a literal"},
         {"[1]", "s.json:1: a scene file holds one JSON object"},
-        {"{\"fps\": 30,\n \"itemz\": []}", "s.json:2: unknown field \"itemz\" (fps, items or filters)"},
+        {"{\"fps\": 30,\n \"itemz\": []}", "s.json:2: unknown field \"itemz\" (did you mean \"items\"?)"},
         {"{\"fps\": 0}", "s.json:1: fps must be a number above 0"},
         {"{\"fps\":\n 1e999\n}", "s.json:2: number overflow parsing '1e999'"},
         {"{\"items\": [{\"id\": 7, \"type\": \"object\",\n \"position\": [0, -63E320, 0]}]}",
@@ -114,7 +114,7 @@ TEST(SceneFile, MistakesNameTheLineAndTheFault)
         {"{\"items\": [{\"id\": 7, \"type\": \"object\", \"name\": 5}]}",
          "s.json:1: item 1: the name must be a string"},
         {"{\"items\": [{\"id\": 7, \"type\": \"object\",\n \"postion\": [0, 0, 0]}]}",
-         "s.json:2: item 1: unknown field \"postion\" (id, type, name, position, rotation or scale)"},
+         "s.json:2: item 1: unknown field \"postion\" (did you mean \"position\"?)"},
         {"{\"items\": [{\"id\": 7, \"type\": \"object\", \"position\": [0, 0]}]}",
          "s.json:1: item 1: position must be [x, y, z] or keys [[frame, x, y, z], ...]"},
         {"{\"items\": [{\"id\": 7, \"type\": \"object\", \"scale\": []}]}",

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -14,6 +15,7 @@
 #include "standin/cli/studio_command.h"
 #include "standin/cli/version_text.h"
 #include "standin/core/module_library.h"
+#include "standin/core/suggest.h"
 #include "standin/core/typed_text.h"
 #include "standin/core/quote.h"
 #include "standin/core/usage_error.h"
@@ -156,6 +158,63 @@ void addDesignCommands(CLI::App &app, DesignArgs &a, CLI::App **show, CLI::App *
     (*make)->footer("Example:\n  hud new cockpit.hud && hud show cockpit.hud");
 }
 
+std::vector<CLI::App *> subcommands(CLI::App &app)
+{
+    return app.get_subcommands([](CLI::App *) { return true; });
+}
+
+CLI::App *findCommand(CLI::App &app, const std::string &name)
+{
+    for (CLI::App *command : subcommands(app))
+        if (command->get_name() == name)
+            return command;
+    return nullptr;
+}
+
+// The commands a user is offered: not those in no help group (the
+// studio's preview worker).
+std::vector<std::string> commandNames(CLI::App &app)
+{
+    std::vector<std::string> names;
+    for (const CLI::App *command : subcommands(app))
+        if (!command->get_group().empty())
+            names.push_back(command->get_name());
+    return names;
+}
+
+// "render, edit, show, set or new"
+std::string listed(const std::vector<std::string> &names)
+{
+    std::string text;
+    for (size_t k = 0; k < names.size(); ++k)
+        text += (k == 0 ? "" : k + 1 == names.size() ? " or " : ", ") + names[k];
+    return text;
+}
+
+// The message for an argument a command does not take: the nearest options
+// of that command for a misspelled one, CLI11's own words otherwise.
+std::string unexpectedArguments(CLI::App &app, int argc, char **argv, const CLI::ParseError &e)
+{
+    CLI::App *command = argc >= 2 ? findCommand(app, argv[1]) : nullptr;
+    if (!command)
+        return e.what();
+    std::vector<std::string> known = {"--help"};
+    for (const CLI::Option *option : command->get_options())
+        for (const std::string &name : option->get_lnames())
+            known.push_back("--" + name);
+    for (int k = 2; k < argc; ++k) {
+        const std::string typed = std::string(argv[k]).substr(0, std::string(argv[k]).find('='));
+        if (typed.rfind("--", 0) != 0 ||
+            std::find(known.begin(), known.end(), typed) != known.end())
+            continue;
+        const std::string suggestion = didYouMean(typed, known);
+        if (!suggestion.empty())
+            return "hud " + command->get_name() + " has no option " + quote(typed) + " (" +
+                   suggestion + ")";
+    }
+    return e.what();
+}
+
 } // namespace
 
 int runCommandLine(int argc, char **argv)
@@ -183,11 +242,12 @@ int runCommandLine(int argc, char **argv)
     addDesignCommands(app, designArgs, &show, &set, &make);
 
     const std::string first = argc >= 2 ? argv[1] : "";
-    if (!first.empty() && first[0] != '-' && first != "render" && first != "edit" &&
-        first != "studio" && first != "studio-preview" && first != "show" && first != "set" &&
-        first != "new")
-        return fail(2, "unknown command " + quote(argv[1]) +
-                           " (render, edit, studio, show, set or new)");
+    const std::vector<std::string> commands = commandNames(app);
+    if (!first.empty() && first[0] != '-' && !findCommand(app, first)) {
+        const std::string suggestion = didYouMean(first, commands);
+        return fail(2, "unknown command " + quote(first) + " (" +
+                           (suggestion.empty() ? listed(commands) : suggestion) + ")");
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
@@ -196,6 +256,8 @@ int runCommandLine(int argc, char **argv)
         return app.exit(e);
     } catch (const CLI::CallForVersion &e) {
         return app.exit(e);
+    } catch (const CLI::ExtrasError &e) {
+        return fail(2, unexpectedArguments(app, argc, argv, e));
     } catch (const CLI::ParseError &e) {
         if (argc < 2) {
             std::fputs(app.help().c_str(), stderr);

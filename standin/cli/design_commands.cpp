@@ -6,8 +6,11 @@
 #include "shell/hud_settings_fields.h"
 #include "standin/demo/demo_design.h"
 #include "standin/reference/design_reference.h"
+#include "standin/reference/field_reference.h"
 #include "standin/files/design_file.h"
 #include "standin/core/host_error.h"
+#include "standin/core/quote.h"
+#include "standin/core/suggest.h"
 #include "standin/core/usage_error.h"
 #include "standin/settings/settings_block.h"
 
@@ -25,6 +28,44 @@ bool isStored(const std::string &name)
 HudSettings readDesign(const std::string &path)
 {
     return settingsFromBlock(readDesignFile(path));
+}
+
+// Every name `set` takes: the stored fields and each colour's components.
+std::vector<std::string> settableNames()
+{
+    std::vector<std::string> names;
+    for (const std::string &name : hudFieldNames()) {
+        if (!isStored(name))
+            continue;
+        names.push_back(name);
+        HudFieldType type;
+        if (hudFieldType(name, &type) && type == HUD_FIELD_COLOUR)
+            for (const char *component : {".red", ".green", ".blue"})
+                names.push_back(name + component);
+    }
+    return names;
+}
+
+// Why a name is not a field: an index beyond its array ("box[4].w": index 0
+// to 3), or the nearest names.
+std::string unknownField(const std::string &name)
+{
+    const std::vector<std::string> names = settableNames();
+    int index = -1;
+    const std::string key = reference::explanationKey(name, &index);
+    int low = -1, high = -1;
+    for (const std::string &known : names) {
+        int i = -1;
+        if (index >= 0 && reference::explanationKey(known, &i) == key) {
+            low = low < 0 ? i : std::min(low, i);
+            high = std::max(high, i);
+        }
+    }
+    std::string message = "unknown field " + quote(name);
+    if (low >= 0)
+        return message + " (index " + std::to_string(low) + " to " + std::to_string(high) + ")";
+    const std::string suggestion = didYouMean(name, names);
+    return message + " (" + (suggestion.empty() ? "hud show lists them" : suggestion) + ")";
 }
 
 void writeDesign(const std::string &path, const HudSettings &settings)
@@ -61,6 +102,11 @@ void setDesign(const std::string &path, const std::vector<std::string> &assignme
     for (const std::string &assignment : assignments) {
         if (!isStored(assignment.substr(0, assignment.find('='))))
             throw UsageError(assignment + ": the blinker phases are not stored in a design");
+        const size_t equals = assignment.find('=');
+        std::string value;
+        if (equals != std::string::npos &&
+            !hudGetField(settings, assignment.substr(0, equals), &value))
+            throw UsageError(unknownField(assignment.substr(0, equals)));
         std::string error;
         if (!hudSetField(settings, assignment, &error))
             throw UsageError(error);

@@ -12,6 +12,7 @@
 #include "standin/core/host_error.h"
 #include "standin/core/memory_budget.h"
 #include "standin/core/quote.h"
+#include "standin/core/suggest.h"
 
 namespace standin {
 
@@ -61,6 +62,15 @@ private:
     const char *p_;
     ReadMark *mark_;
 };
+
+// "unknown field "postion" (did you mean "position"?)", or with the list of
+// what the object takes when no name is near.
+std::string unknownField(const std::string &key, const std::vector<std::string> &known,
+                         const char *list)
+{
+    const std::string suggestion = didYouMean(key, known);
+    return "unknown field " + quote(key) + " (" + (suggestion.empty() ? list : suggestion) + ")";
+}
 
 std::string escapePointerToken(const std::string &key)
 {
@@ -200,7 +210,7 @@ public:
         for (const auto &[key, value] : root.items())
             if (key != "fps" && key != "items" && key != "filters")
                 fail("/" + escapePointerToken(key),
-                     "unknown field " + quote(key) + " (fps, items or filters)");
+                     unknownField(key, {"fps", "items", "filters"}, "fps, items or filters"));
         if (root.contains("fps")) {
             const Json &fps = root["fps"];
             if (!fps.is_number() || !(fps.get<double>() > 0) || !std::isfinite(fps.get<double>()))
@@ -323,8 +333,10 @@ private:
                 if (key != "id" && key != "type" && key != "name" && key != "position" &&
                     key != "rotation" && key != "scale")
                     fail(at + "/" + escapePointerToken(key),
-                         label + ": unknown field " + quote(key) +
-                             " (id, type, name, position, rotation or scale)");
+                         label + ": " +
+                             unknownField(key,
+                                          {"id", "type", "name", "position", "rotation", "scale"},
+                                          "id, type, name, position, rotation or scale"));
             SceneItem out;
             if (!item.contains("id"))
                 fail(at, label + ": no id");

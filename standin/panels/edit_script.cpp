@@ -6,6 +6,8 @@
 #include <exception>
 #include <optional>
 
+#include "standin/core/quote.h"
+#include "standin/core/suggest.h"
 #include "standin/core/typed_text.h"
 
 namespace standin {
@@ -140,9 +142,16 @@ std::optional<std::vector<ScriptCommand>> parseScript(std::string_view text, con
         for (const auto &v : verbs)
             if (!head.token.quoted && head.token.text == v.word)
                 form = &v;
-        if (!form)
-            return fail("unknown command " + quote(head.token.text) +
-                        " (panel, set, choose, file, press, ok, cancel)");
+        if (!form) {
+            std::vector<std::string> words;
+            for (const auto &v : verbs)
+                words.emplace_back(v.word);
+            const std::string suggestion = didYouMean(head.token.text, words);
+            return fail("unknown command " + quote(head.token.text) + " (" +
+                        (suggestion.empty() ? "panel, set, choose, file, press, ok, cancel"
+                                            : suggestion) +
+                        ")");
+        }
 
         ScriptCommand command;
         command.verb = form->verb;
@@ -265,7 +274,13 @@ PanelControl *ScriptPlayer::locate(PanelView &panel, const ScriptCommand &comman
 {
     auto all = panel.findAll(command.subject);
     if (all.empty()) {
-        fail(&command, &panel, nullptr, "has no control labelled " + quote(command.subject));
+        std::vector<std::string> labels;
+        for (std::size_t k = 0; k < panel.size(); ++k)
+            labels.push_back(panel.control(k).label());
+        const std::string suggestion = didYouMean(command.subject, labels);
+        fail(&command, &panel, nullptr,
+             "has no control labelled " + quote(command.subject) +
+                 (suggestion.empty() ? "" : " (" + suggestion + ")"));
         return nullptr;
     }
     if (command.occurrence == 0 && all.size() > 1) {
