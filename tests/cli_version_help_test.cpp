@@ -30,17 +30,20 @@ TEST(CliVersion, NamesTheProgramAndWhatTheModuleSaysOfItself)
 
 TEST(CliHelp, EverySubcommandsHelpEndsWithAnExample)
 {
-    const char *commands[] = {"render", "edit", "show", "set", "new"};
+    const char *commands[] = {"render", "edit", "studio", "show", "set", "new"};
     TempDir dir;
     for (const char *command : commands) {
         SCOPED_TRACE(command);
         HudRun run = runHud(dir, {command, "--help"});
         ASSERT_EQ(run.status, 0) << run.err;
-        size_t example = run.out.rfind("\nExample:\n  hud " + std::string(command) + " ");
+        const std::string heading = "\nExample:\n  hud " + std::string(command) + " ";
+        size_t example = run.out.rfind(heading);
         ASSERT_NE(example, std::string::npos) << run.out;
-        EXPECT_EQ(run.out.find('\n', run.out.find("  hud ", example)) + 1, run.out.size())
-            << "the example is not the last line:\n"
-            << run.out.substr(example);
+        // nothing after the example but its own indented lines
+        for (size_t line = example + 10; line < run.out.size();
+             line = run.out.find('\n', line) + 1)
+            EXPECT_EQ(run.out.compare(line, 2, "  "), 0) << run.out.substr(line);
+        EXPECT_EQ(run.out.back(), '\n');
     }
 }
 
