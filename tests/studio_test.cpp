@@ -69,6 +69,21 @@ TEST(StudioFileNames, StayInsideTheDesignFolder)
     }
 }
 
+TEST(StudioFileNames, ALinkOutOfTheFolderIsRefused)
+{
+    TempDir dir;
+    fs::create_directories(dir / "designs" / "inside");
+    fs::create_directory_symlink(dir.path(), dir / "designs" / "out");
+    fs::create_directory_symlink(dir / "designs" / "inside", dir / "designs" / "in");
+    const fs::path folder = dir / "designs";
+    std::string why;
+    EXPECT_FALSE(standin::resolveInFolder(folder, "out/x.hud", &why).has_value());
+    EXPECT_NE(why.find("a link leads out of the design's folder"), std::string::npos) << why;
+    auto inside = standin::resolveInFolder(folder, "in/x.hud", &why);
+    ASSERT_TRUE(inside.has_value()) << why;
+    EXPECT_EQ(*inside, folder / "in/x.hud");
+}
+
 constexpr const char *mainTitle = "Kelvra Head-Up-Display (v2.5)";
 
 PageAction edit(std::size_t depth, const char *title, std::size_t control, std::string value)

@@ -28,6 +28,15 @@ std::optional<fs::path> resolveInFolder(const fs::path &folder, const std::strin
         if (part == "..")
             return refuse("names are taken inside the design's folder, so \"..\" is not "
                           "accepted");
+    // A link inside the folder must not lead out of it either.
+    std::error_code error;
+    const fs::path real = fs::weakly_canonical(folder / name, error);
+    const fs::path realFolder = fs::weakly_canonical(folder, error);
+    if (error)
+        return refuse("the name cannot be followed inside the design's folder");
+    auto [end, unused] = std::mismatch(realFolder.begin(), realFolder.end(), real.begin(), real.end());
+    if (end != realFolder.end())
+        return refuse("a link leads out of the design's folder");
     return folder / name;
 }
 

@@ -11,7 +11,8 @@
 namespace standin {
 
 // folder / typed, or std::nullopt with *why (a sentence for the page) for
-// an absolute name, one with a ".." part, or one with control characters.
+// an absolute name, one with a ".." part, one whose links lead out of the
+// folder, or one with control characters.
 // The empty name (a cancelled picker) stays empty.
 std::optional<std::filesystem::path> resolveInFolder(const std::filesystem::path &folder,
                                                      const std::string &typed, std::string *why);
