@@ -62,8 +62,11 @@ void hudRadarSweep(int32_t cx, int32_t cy, int32_t radius, int32_t angle, int32_
 {
     if (lines <= 0)
         return;
+    // The fading keeps the whole trail's step, so the lines drawn are the
+    // first lines of the whole trail, pixel for pixel.
     const double step = 1.0 / lines;
-    for (int32_t i = 0; i < lines; ++i) {
+    const int32_t drawn = lines < HUD_RADAR_TRAIL_DRAWN ? lines : HUD_RADAR_TRAIL_DRAWN;
+    for (int32_t i = 0; i < drawn; ++i) {
         // angle - i in 64 bits: the angle is a wrapped product and may sit at INT32_MIN.
         double theta = static_cast<double>(static_cast<int64_t>(angle) - i) * SWEEP_RADIANS;
         int32_t rimX = hudSaturate(static_cast<int64_t>(cx) + hudTruncToInt(rotateX(0, radius, theta)));

@@ -170,7 +170,9 @@ constexpr FieldExplanation RADAR[] = {
      "with the trail leading; 0 holds it pointing down."},
     {"radarTl", "TL :", "integer", "lines",
      "Lines in the sweep's trail, one sweep degree apart, each fainter than the last. 0 or "
-     "less draws no sweep (the contacts are still drawn)."},
+     "less draws no sweep (the contacts are still drawn). At most the first 4096 are drawn, "
+     "more than ten full turns, faded as the whole trail would be, so that no value holds "
+     "the frame up."},
     {"radarRgb", "RGB :", "colour", "", "Colour of the sweep and the contacts (low 8 bits)."},
     {"radarAxis", "Scan Axis :", "choice", "",
      "The plane the radar looks down on: 0 \" X/Z \" (from above), 1 \" X/Y \" (from the "
