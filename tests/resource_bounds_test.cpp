@@ -74,6 +74,12 @@ TEST(ResourceBounds, EachEndsInAClearMessage)
          1, "fifo-design.json:1: filter 1: cannot read design fifo: it is a FIFO"},
         {"a scene naming /dev/zero", {"render", "--scene", "zero-design.json", "--out", "a.png"}, 1,
          "zero-design.json:1: filter 1: cannot read design /dev/zero: it is a character device"},
+        {"an input that is a FIFO", {"render", "--in", "fifo", "--out", "a.png"}, 1,
+         "cannot read image fifo: it is a FIFO"},
+        {"a video input that is a FIFO", {"render", "--in", "fifo.mp4", "--out", "a.mp4"}, 1,
+         "cannot read image fifo.mp4: it is a FIFO"},
+        {"an input that is /dev/zero", {"render", "--in", "/dev/zero", "--out", "a.png"}, 1,
+         "cannot read image /dev/zero: it is a character device"},
         {"a huge design", {"render", "--design", "huge.hud", "--out", "a.png"}, 1,
          "cannot read design huge.hud: it is more than 1048576 bytes, the most a design can be"},
         {"a huge scene", {"render", "--scene", "huge.json", "--out", "a.png"}, 1,
@@ -108,6 +114,7 @@ TEST(ResourceBounds, EachEndsInAClearMessage)
         }
         TempDir dir;
         ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0) << std::strerror(errno);
+        ASSERT_EQ(::mkfifo((dir / "fifo.mp4").c_str(), 0644), 0) << std::strerror(errno);
         dir.write("fifo-design.json", "{\"filters\": [{\"design\": \"fifo\"}]}");
         dir.write("zero-design.json", "{\"filters\": [{\"design\": \"/dev/zero\"}]}");
         dir.write("deep.json", "{\"items\":\n" + std::string(100000, '[') +

@@ -57,6 +57,9 @@ std::unique_ptr<OIIO::ImageInput> openInput(const std::string &path)
     std::error_code ec;
     if (!std::filesystem::exists(path, ec))
         throw HostError("cannot read image " + path + ": no such file");
+    // The image library would wait on a FIFO or read a device for ever.
+    if (const auto kind = notPlainFile(path))
+        throw HostError("cannot read image " + path + ": it is " + *kind);
     OIIO::ImageSpec config;
     config.attribute("oiio:UnassociatedAlpha", 1);
     QuietLibrary quiet;

@@ -8,6 +8,7 @@
 
 #include "standin/core/frame.h"
 #include "standin/core/host_error.h"
+#include "standin/files/atomic_file.h"
 #include "standin/video/child_process.h"
 #include "standin/video/ffmpeg_text.h"
 
@@ -62,6 +63,10 @@ bool hasVideoExtension(const std::filesystem::path &path)
 std::optional<VideoStream> probeVideo(const std::filesystem::path &path)
 {
     const std::string name = path.string();
+    // ffprobe would wait on a FIFO or read a device for ever; the image
+    // reader refuses them with its own message.
+    if (notPlainFile(path))
+        return std::nullopt;
     // Without ffprobe a name that does not look like a video is left to the
     // image library.
     std::optional<ChildProcess> started;

@@ -30,8 +30,9 @@ struct VideoStream {
 bool hasVideoExtension(const std::filesystem::path &path);
 
 // The file's first video stream, or nothing when the file is a still image
-// (ffmpeg's image readers) or something ffprobe cannot read at all while its
-// name has no video extension. HostError with ffprobe's reason for a file
+// (ffmpeg's image readers), not a plain file (a FIFO or a device, which is
+// never read), or something ffprobe cannot read at all while its name has
+// no video extension. HostError with ffprobe's reason for a file
 // with a video extension that it cannot read, or a video it reads without a
 // usable video stream.
 std::optional<VideoStream> probeVideo(const std::filesystem::path &path);
