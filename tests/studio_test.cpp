@@ -201,6 +201,10 @@ TEST(StudioDriver, SaveHudWritesOnlyInsideTheFolder)
     });
     EXPECT_EQ(TempDir::read(run.dir / "kept.hud").size(), 4096u);
     EXPECT_FALSE(run.closedOk);
+    // The page shows the names as typed, not where the host staged them.
+    const nlohmann::json &main = run.published[run.published.size() - 2]["panels"][0]["controls"];
+    EXPECT_EQ(main[8]["value"], "kept.hud");
+    EXPECT_EQ(main[9]["value"], "absent.hud");
     std::string messages = run.published.back()["messages"].dump();
     EXPECT_NE(messages.find("Nope - Load didn't work..."), std::string::npos) << messages;
 }

@@ -103,6 +103,7 @@ BrowserDriver::BrowserDriver(SessionChannel &channel, Host &host, std::filesyste
 void BrowserDriver::beginActivation()
 {
     lines_.clear();
+    typedNames_.clear();
     mainClosedOk_ = false;
 }
 
@@ -138,6 +139,11 @@ nlohmann::json BrowserDriver::describe() const
     nlohmann::json panels = nlohmann::json::array();
     for (std::size_t i = 0; i < open_.size(); ++i) {
         nlohmann::json p = describePanel(*open_[i]);
+        for (nlohmann::json &c : p["controls"]) {
+            auto typed = typedNames_.find(&open_[i]->control(c["index"].get<std::size_t>()));
+            if (typed != typedNames_.end())
+                c["value"] = typed->second;
+        }
         p["depth"] = i;
         p["id"] = openIds_[i];
         panels.push_back(std::move(p));
@@ -228,6 +234,7 @@ void BrowserDriver::play(PanelView &panel, const PageAction &action)
         return;
     }
     if (file) {
+        typedNames_[&control] = action.value;
         try {
             stage_.commit();
         } catch (const std::exception &e) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,9 @@ private:
     std::vector<uint64_t> openIds_;
     uint64_t nextOpenId_ = 0;
     std::vector<std::string> lines_;
+    // What the user typed into each file button: the control itself holds
+    // the staged name the module was given.
+    std::map<const PanelControl *, std::string> typedNames_;
     bool mainClosedOk_ = false;
     uint64_t sequence_ = 0;
     nlohmann::json messages_ = nlohmann::json::array();
