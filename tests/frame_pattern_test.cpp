@@ -62,6 +62,7 @@ TEST(FramePattern, TheFrameOfAFileName)
         {"out/f_%04d.png", "f_.png", std::nullopt},
         {"out/f_%04d.png", "f_+007.png", std::nullopt},
         {"f%d.exr", "f2147483647.exr", 2147483647},
+        {"f_%d.png", "f_0001.png", std::nullopt}, // longer than frame 1's own name
         {"f%d.exr", "f2147483648.exr", std::nullopt},
         {"f%d.exr", "f-2147483648.exr", INT32_MIN},
         {"f_####.tif", "f_0003.tif", 3},

@@ -73,6 +73,8 @@ CLI::App *addRender(CLI::App &app, RenderArgs &a)
                        "first of --frames): frames S to the first - 1 are processed first, "
                        "unseen, so that blinkers are in step (the first frame)")
         ->type_name("S");
+    render->add_flag("--force", a.options.force,
+                     "let an output write over an input (a frame, a design or the scene)");
     render->add_flag("--quiet", a.options.quiet,
                      "print nothing but errors: no progress line, no list of what was written");
     render->add_option("--fps", a.fps, "frames per second: frame time = frame / fps (a video "
@@ -149,6 +151,7 @@ void addDesignCommands(CLI::App &app, DesignArgs &a, CLI::App **show, CLI::App *
                        "name=value, e.g. box[1].w=40 lineRgb=255,0,0 lineOn[0]=1")
         ->required()
         ->type_name("NAME=VALUE");
+    (*set)->add_flag("--force", a.force, "write over a file that is not a design");
     (*set)->footer("Example:\n  hud set cockpit.hud boxOn[0]=1 box[0].w=40 boxRgb=255,0,0");
 
     *make = app.add_subcommand("new", "Write the default HUD design");
@@ -278,7 +281,7 @@ int runCommandLine(int argc, char **argv)
         } else if (show->parsed()) {
             std::fputs(showDesign(designArgs.file, designArgs.explain).c_str(), stdout);
         } else if (set->parsed()) {
-            setDesign(designArgs.file, designArgs.assignments);
+            setDesign(designArgs.file, designArgs.assignments, designArgs.force);
             std::printf("hud: wrote %s\n", designArgs.file.c_str());
         } else if (make->parsed()) {
             newDesign(designArgs.file, designArgs.force, designArgs.demo);

@@ -1,5 +1,6 @@
 #include "standin/cli/design_commands.h"
 
+#include <cstdio>
 #include <filesystem>
 
 #include "shell/hud_settings.h"
@@ -21,13 +22,6 @@ namespace {
 bool isStored(const std::string &name)
 {
     return name.rfind("blinkPhase", 0) != 0;
-}
-
-// What load makes of the file: a new record, then the file's first block
-// (shorter files read as if padded with zero bytes).
-HudSettings readDesign(const std::string &path)
-{
-    return settingsFromBlock(readDesignFile(path));
 }
 
 // Every name `set` takes: the stored fields and each colour's components.
@@ -81,8 +75,12 @@ std::string showDesign(const std::string &path, bool explain)
         throw UsageError("hud show needs a design file (or --explain for the defaults)");
     HudSettings settings;
     hudSettingsDefaults(&settings);
-    if (!path.empty())
-        settings = readDesign(path);
+    if (!path.empty()) {
+        const std::string bytes = readDesignFile(path);
+        if (auto warning = notADesignMessage(path, bytes))
+            std::fprintf(stderr, "hud: warning: %s; read as one\n", warning->c_str());
+        settings = settingsFromBlock(bytes);
+    }
     std::string text;
     for (const std::string &name : hudFieldNames()) {
         if (!isStored(name))
@@ -96,9 +94,12 @@ std::string showDesign(const std::string &path, bool explain)
     return text;
 }
 
-void setDesign(const std::string &path, const std::vector<std::string> &assignments)
+void setDesign(const std::string &path, const std::vector<std::string> &assignments, bool force)
 {
-    HudSettings settings = readDesign(path);
+    const std::string bytes = readDesignFile(path);
+    if (auto refusal = notADesignMessage(path, bytes); refusal && !force)
+        throw HostError(*refusal + " (--force writes a design over it)");
+    HudSettings settings = settingsFromBlock(bytes);
     for (const std::string &assignment : assignments) {
         if (!isStored(assignment.substr(0, assignment.find('='))))
             throw UsageError(assignment + ": the blinker phases are not stored in a design");

@@ -11,12 +11,15 @@ namespace standin {
 // "name=value" lines, one per stored field, in the record's order, each
 // followed by its explanation when `explain`. The blinker phases are never
 // stored, so they are not shown. An empty path with `explain` shows the
-// defaults.
+// defaults. A file that is not a design is shown as load reads it, after a
+// warning on standard error.
 std::string showDesign(const std::string &path, bool explain = false);
 
 // Applies every assignment, then writes the file back; UsageError for a bad
-// assignment (the file is then left as it was).
-void setDesign(const std::string &path, const std::vector<std::string> &assignments);
+// assignment (the file is then left as it was). HostError for a file that
+// is not a design, unless force.
+void setDesign(const std::string &path, const std::vector<std::string> &assignments,
+               bool force = false);
 
 // Writes the default design, or with demo the built-in demo's (what
 // examples/demo.hud holds); HostError if the file exists and !replace.

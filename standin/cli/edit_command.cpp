@@ -25,6 +25,7 @@ CLI::App *addEditCommand(CLI::App &app, EditArgs &a)
     edit->add_flag("--dump-panels", a.dumpPanels,
                    "print each panel as it opens (without --script: the main panel, then Cancel)");
     edit->add_option("--module", a.module, "the plug-in module to load")->type_name("PATH");
+    edit->add_flag("--force", a.force, "save over a design file that is not a design");
     edit->footer("Example:\n  hud edit cockpit.hud --script boxes.txt --scene shot.json");
     return edit;
 }
@@ -34,6 +35,7 @@ void runEditCommand(CLI::App &edit, const EditArgs &a)
     EditOptions o;
     o.design = a.design;
     o.dumpPanels = a.dumpPanels;
+    o.force = a.force;
     takeIfGiven(edit, "--script", a.script, o.script);
     takeIfGiven(edit, "--scene", a.scene, o.scene);
     takeIfGiven(edit, "--module", a.module, o.modulePath);

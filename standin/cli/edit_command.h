@@ -13,6 +13,7 @@ namespace standin {
 struct EditArgs {
     std::string design, scene, script, module;
     bool dumpPanels = false;
+    bool force = false;
 };
 
 // Adds `hud edit FILE.hud [--script FILE] [--scene FILE] [--dump-panels]

@@ -82,6 +82,9 @@ std::optional<VideoStream> probeVideoInput(const RenderOptions &o)
     return probeVideo(*o.in);
 }
 
+// The most bytes in one part of a path on the file systems hud writes to.
+constexpr size_t kLongestFileName = 255;
+
 // The demo's defaults filled in, then every check that needs no file.
 RenderShape checkOptions(RenderOptions &o, const std::optional<VideoStream> &videoIn)
 {
@@ -128,6 +131,13 @@ RenderShape checkOptions(RenderOptions &o, const std::optional<VideoStream> &vid
         if (!shape.outPattern->isSequence() && (count > 1 || shape.untilEnd))
             throw UsageError("--out " + *o.out + " names one file for several frames: use a "
                              "pattern such as frame_%04d.png or frame_####.png");
+        // The longest names are the span's ends (the most digits).
+        for (int32_t n : {shape.span.first, shape.span.last})
+            if (std::filesystem::path(shape.outPattern->name(n)).filename().string().size() >
+                kLongestFileName)
+                throw UsageError("--out " + *o.out + ": the frame number's field makes frame " +
+                                 std::to_string(n) + "'s name longer than the " +
+                                 std::to_string(kLongestFileName) + " bytes a file name can be");
     }
     return shape;
 }
@@ -144,8 +154,11 @@ RenderInput readInput(const RenderOptions &o)
     std::vector<std::string> designBlocks;
     if (o.demo)
         designBlocks.push_back(demo::designBlock());
-    for (const std::string &d : o.designs)
+    for (const std::string &d : o.designs) {
         designBlocks.push_back(readDesignFile(d));
+        if (auto warning = notADesignMessage(d, designBlocks.back()))
+            std::fprintf(stderr, "hud: warning: %s; read as one\n", warning->c_str());
+    }
 
     RenderInput input;
     if (o.scene)
@@ -202,6 +215,59 @@ ImageSize checkImageInput(const FramePattern &in, FrameSpan span)
         }
     }
     return readImageSize(in.name(span.first));
+}
+
+// The files the render reads that exist: designs, the scene, the frames.
+std::vector<std::filesystem::path> inputFiles(const RenderOptions &o, const RenderShape &shape,
+                                              bool videoIn)
+{
+    std::vector<std::filesystem::path> files(o.designs.begin(), o.designs.end());
+    if (o.scene)
+        files.emplace_back(*o.scene);
+    if (o.in && !shape.rawIn) {
+        FramePattern in(*o.in);
+        if (in.isSequence() && !videoIn)
+            for (int32_t n : framesPresent(in, shape.span))
+                files.emplace_back(in.name(n));
+        else
+            files.emplace_back(*o.in);
+    }
+    return files;
+}
+
+bool sameFile(const std::filesystem::path &a, const std::filesystem::path &b)
+{
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec);
+}
+
+// Before anything is written: no output may replace what the render reads.
+void refuseOverwritingInputs(const RenderOptions &o, const RenderShape &shape, bool videoIn)
+{
+    if (o.force)
+        return;
+    const auto refuse = [](const std::string &option, const std::filesystem::path &input) {
+        throw UsageError(option + " would write over the input " + input.string() +
+                         " (--force allows it)");
+    };
+    for (const std::filesystem::path &input : inputFiles(o, shape, videoIn)) {
+        if (o.saveScene && *o.saveScene != "-" && sameFile(*o.saveScene, input))
+            refuse("--save-scene " + *o.saveScene, input);
+        if (shape.videoOut && sameFile(*o.out, input))
+            refuse("--out " + *o.out, input);
+        if (!shape.outPattern)
+            continue;
+        const FramePattern &out = *shape.outPattern;
+        if (!out.isSequence()) {
+            if (sameFile(out.text(), input))
+                refuse("--out " + *o.out, input);
+            continue;
+        }
+        const std::optional<int32_t> n = out.frameOfFileName(input.filename().string());
+        if (n && *n >= shape.span.first && (shape.untilEnd || *n <= shape.span.last) &&
+            sameFile(out.name(*n), input))
+            refuse("--out " + *o.out + " (frame " + std::to_string(*n) + ")", input);
+    }
 }
 
 // Frames held at once while one is rendered: the frame itself, its
@@ -357,6 +423,7 @@ void runRender(RenderOptions o)
         source = openSource(o, shape, input, videoIn);
         checkFrameMemory(source.size);
     }
+    refuseOverwritingInputs(o, shape, videoIn.has_value());
     if (shape.videoOut)
         videoOut = videoOutput(o, source, videoIn, shape, fps);
 

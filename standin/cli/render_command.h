@@ -30,6 +30,7 @@ struct RenderOptions {
     VideoEncoding video; // --codec, --pix-fmt, --crf: only with a video --out
     bool demo = false;  // the built-in demo design and scene as defaults
     bool quiet = false; // no progress line and no "wrote" lines: errors only
+    bool force = false; // let an output write over one of the inputs
 };
 
 // Runs the render; HostError for what goes wrong, UsageError for options

@@ -93,7 +93,7 @@ std::optional<int32_t> FramePattern::frameOfFileName(const std::string &fileName
     const int32_t frame = *number;
     // "f_5.png" is not frame 5 of "f_%04d.png"; the padding must match too.
     const std::string full = name(frame);
-    if (full.compare(full.size() - fileName.size(), fileName.size(), fileName) != 0)
+    if (full.size() < fileName.size() || full.compare(full.size() - fileName.size(), fileName.size(), fileName) != 0)
         return std::nullopt;
     return frame;
 }

@@ -1,5 +1,6 @@
 #include "standin/panels/edit_session.h"
 
+#include <cstdio>
 #include <random>
 #include <system_error>
 
@@ -139,8 +140,18 @@ void runEdit(const EditOptions &options, std::ostream &out)
 
     FilterInstance instance(host);
     std::error_code error;
-    if (fs::exists(options.design, error))
-        instance.load(readDesignFile(options.design));
+    if (fs::exists(options.design, error)) {
+        const std::string bytes = readDesignFile(options.design);
+        // Refused before any panel opens when the edit would end by saving
+        // over it; only a warning when nothing is saved.
+        if (auto problem = notADesignMessage(options.design, bytes)) {
+            if (!options.script)
+                std::fprintf(stderr, "hud: warning: %s; read as one\n", problem->c_str());
+            else if (!options.force)
+                throw HostError(*problem + " (--force saves a design over it)");
+        }
+        instance.load(bytes);
+    }
 
     FileStage stage;
     std::optional<ScriptPlayer> player;

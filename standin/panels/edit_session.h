@@ -32,6 +32,7 @@ struct EditOptions {
     std::optional<std::filesystem::path> script;
     bool dumpPanels = false; // print each panel as it opens
     std::optional<std::string> modulePath;
+    bool force = false; // save over a file that is not a design
 };
 
 // Runs the edit; panel dumps go to out. Throws HostError (a message naming
