@@ -1,11 +1,16 @@
 // The process operation on a 1920 x 1080 frame through the loaded module,
-// beside the floor the interface imposes: the same host calls made by a
-// host-side loop with no module (three row fetches and the alpha row per
-// row, then setRgb and setAlpha per pixel).
+// beside the floor the interface imposes: the calls the render pass makes
+// (three row fetches per row, then the alpha row and setRgb and setAlpha per
+// pixel) made by a loop with no module, once through the host's frame
+// binding and once through callbacks that do nothing but store the bytes
+// (the true floor). Each process row prints per_true_floor, its time over
+// the true floor's, measured in the same run.
 //
 //   build/release/bench/hud_bench --benchmark_min_time=2
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "shell/hud_settings.h"
@@ -83,9 +88,104 @@ void addScene(Host &host)
     host.scene().items.push_back({3, standin::ItemType::Camera, "Camera", {}, {}, {}});
 }
 
+// The calls the render pass makes, in its order, with no drawing between.
+void callLikeTheRenderPass(const FrameAccess *access, std::vector<uint8_t> &planes)
+{
+    uint8_t *red = planes.data();
+    uint8_t *green = red + static_cast<size_t>(kWidth) * kHeight;
+    uint8_t *blue = green + static_cast<size_t>(kWidth) * kHeight;
+    for (int32_t y = 0; y < kHeight; ++y) {
+        const uint8_t *r = access->readLine(FRAME_RED, y);
+        const uint8_t *g = access->readLine(FRAME_GREEN, y);
+        const uint8_t *b = access->readLine(FRAME_BLUE, y);
+        size_t row = static_cast<size_t>(y) * kWidth;
+        for (int32_t x = 0; x < kWidth; ++x) {
+            red[row + x] = r[x];
+            green[row + x] = g[x];
+            blue[row + x] = b[x];
+        }
+    }
+    for (int32_t y = 0; y < kHeight; ++y) {
+        const uint8_t *a = access->readLine(FRAME_ALPHA, y);
+        size_t row = static_cast<size_t>(y) * kWidth;
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const uint8_t rgb[3] = {red[row + x], green[row + x], blue[row + x]};
+            access->setRgb(x, y, rgb);
+            access->setAlpha(x, y, a[x]);
+        }
+    }
+}
+
+// Callbacks that do nothing but hand out a row or store the bytes, over
+// one frame's planes: what no host can beat.
+struct BarePlanes {
+    std::vector<uint8_t> in = std::vector<uint8_t>(4 * static_cast<size_t>(kWidth) * kHeight, 90);
+    std::vector<uint8_t> out = std::vector<uint8_t>(4 * static_cast<size_t>(kWidth) * kHeight);
+};
+BarePlanes *bare;
+
+uint8_t *bareReadLine(int32_t code, int32_t row)
+{
+    return bare->in.data() + (static_cast<size_t>(code - FRAME_RED) * kHeight + row) * kWidth;
+}
+
+void bareSetRgb(int32_t x, int32_t y, const uint8_t rgb[3])
+{
+    const size_t i = static_cast<size_t>(y) * kWidth + x;
+    const size_t plane = static_cast<size_t>(kWidth) * kHeight;
+    bare->out[i] = rgb[0];
+    bare->out[plane + i] = rgb[1];
+    bare->out[2 * plane + i] = rgb[2];
+}
+
+void bareSetAlpha(int32_t x, int32_t y, uint8_t alpha)
+{
+    bare->out[3 * static_cast<size_t>(kWidth) * kHeight + static_cast<size_t>(y) * kWidth + x] =
+        alpha;
+}
+
+FrameAccess bareAccess()
+{
+    FrameAccess access{};
+    access.width = kWidth;
+    access.height = kHeight;
+    access.readLine = &bareReadLine;
+    access.setRgb = &bareSetRgb;
+    access.setAlpha = &bareSetAlpha;
+    return access;
+}
+
+// Seconds of one true-floor pass, the best of a few.
+double trueFloorSeconds()
+{
+    static const double seconds = [] {
+        BarePlanes planes;
+        bare = &planes;
+        const FrameAccess access = bareAccess();
+        const FrameAccess *through = &access;
+        std::vector<uint8_t> canvas(3 * static_cast<size_t>(kWidth) * kHeight);
+        double best = 1e9;
+        for (int i = 0; i < 10; ++i) {
+            benchmark::DoNotOptimize(through);
+            const auto start = std::chrono::steady_clock::now();
+            callLikeTheRenderPass(through, canvas);
+            benchmark::ClobberMemory();
+            best = std::min(
+                best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                          .count());
+        }
+        bare = nullptr;
+        return best;
+    }();
+    return seconds;
+}
+
 void runProcess(benchmark::State &state, void (*configure)(HudSettings &))
 {
-    Host host(quietHost());
+    const double floor = trueFloorSeconds();
+    standin::HostOptions options = quietHost();
+    options.logCalls = false;
+    Host host(options);
     addScene(host);
     FilterInstance hud(host);
     configure(settingsOf(hud));
@@ -94,14 +194,18 @@ void runProcess(benchmark::State &state, void (*configure)(HudSettings &))
     Frame output(kWidth, kHeight);
     const FilterHandler &filter = host.filter();
     int32_t number = 0;
+    double seconds = 0;
     for (auto _ : state) {
-        // Straight through the binding, as the floor below: no frame copy.
-        FrameBinding binding(input, output, number, number / 30.0);
+        const auto start = std::chrono::steady_clock::now();
+        // Straight through the binding, as the floors below: no frame copy.
+        FrameBinding binding(input, output, number, number / 30.0, standin::CallLog::Off);
         filter.process(hud.raw(), binding.access());
         ++number;
         benchmark::ClobberMemory();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+    state.counters["per_true_floor"] = seconds / static_cast<double>(state.iterations()) / floor;
 }
 
 void BM_ProcessNoItem(benchmark::State &state)
@@ -122,46 +226,46 @@ void BM_ProcessAllItems(benchmark::State &state)
     });
 }
 
-// The same host calls the render pass makes, with no module in between.
+// The render pass's calls through the host's own frame binding.
 void BM_HostCallFloor(benchmark::State &state)
 {
+    const double floor = trueFloorSeconds();
     Frame input(kWidth, kHeight);
     input.fill({30, 60, 90, 255});
     Frame output(kWidth, kHeight);
-    std::vector<uint8_t> planes(3 * static_cast<size_t>(kWidth) * kHeight);
+    std::vector<uint8_t> canvas(3 * static_cast<size_t>(kWidth) * kHeight);
+    double seconds = 0;
     for (auto _ : state) {
-        FrameBinding binding(input, output, 0, 0.0);
-        const FrameAccess *access = binding.access();
-        uint8_t *red = planes.data();
-        uint8_t *green = red + static_cast<size_t>(kWidth) * kHeight;
-        uint8_t *blue = green + static_cast<size_t>(kWidth) * kHeight;
-        for (int32_t y = 0; y < kHeight; ++y) {
-            const uint8_t *r = access->readLine(FRAME_RED, y);
-            const uint8_t *g = access->readLine(FRAME_GREEN, y);
-            const uint8_t *b = access->readLine(FRAME_BLUE, y);
-            size_t row = static_cast<size_t>(y) * kWidth;
-            for (int32_t x = 0; x < kWidth; ++x) {
-                red[row + x] = r[x];
-                green[row + x] = g[x];
-                blue[row + x] = b[x];
-            }
-        }
-        for (int32_t y = 0; y < kHeight; ++y) {
-            const uint8_t *a = access->readLine(FRAME_ALPHA, y);
-            size_t row = static_cast<size_t>(y) * kWidth;
-            for (int32_t x = 0; x < kWidth; ++x) {
-                const uint8_t rgb[3] = {red[row + x], green[row + x], blue[row + x]};
-                access->setRgb(x, y, rgb);
-                access->setAlpha(x, y, a[x]);
-            }
-        }
+        const auto start = std::chrono::steady_clock::now();
+        FrameBinding binding(input, output, 0, 0.0, standin::CallLog::Off);
+        callLikeTheRenderPass(binding.access(), canvas);
+        benchmark::ClobberMemory();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+    state.counters["per_true_floor"] = seconds / static_cast<double>(state.iterations()) / floor;
+}
+
+// The same calls through callbacks that only store the bytes.
+void BM_TrueFloor(benchmark::State &state)
+{
+    BarePlanes planes;
+    bare = &planes;
+    const FrameAccess access = bareAccess();
+    const FrameAccess *through = &access;
+    std::vector<uint8_t> canvas(3 * static_cast<size_t>(kWidth) * kHeight);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(through);
+        callLikeTheRenderPass(through, canvas);
         benchmark::ClobberMemory();
     }
+    bare = nullptr;
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 
 } // namespace
 
+BENCHMARK(BM_TrueFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HostCallFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProcessNoItem)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProcessStaticItems)->Unit(benchmark::kMillisecond);

@@ -2,12 +2,19 @@
 // the host's own lookup.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "shell/hud_settings.h"
 #include "standin/core/standin.h"
+#include "tests/temp_dir.h"
 #include "tests/test_support.h"
 
+using standin::FilterInstance;
+using standin::Frame;
 using standin::Host;
 using standin::HostError;
 using testsupport::quietHost;
@@ -31,7 +38,6 @@ TEST(HostModule, LoadsTheBuiltModuleByDefault)
     Host host;
     EXPECT_EQ(host.module().path(), HUD_MODULE_PATH);
     EXPECT_EQ(host.module().descriptor().sysSync, 0x04121994u);
-    EXPECT_EQ(Host::current(), &host);
 }
 
 TEST(HostModule, DescriptorFaultsAreReportedWithTheFile)
@@ -50,7 +56,7 @@ TEST(HostModule, DescriptorFaultsAreReportedWithTheFile)
         std::string message = loadError(row.path);
         EXPECT_NE(message.find(row.path), std::string::npos) << message;
         EXPECT_NE(message.find(row.expected), std::string::npos) << message;
-        EXPECT_EQ(Host::current(), nullptr);
+        EXPECT_EQ(loadError(row.path), message) << "a refused host keeps nothing of the module";
     }
 }
 
@@ -61,16 +67,69 @@ TEST(HostModule, MissingFileNamesTheFileAndTheReason)
     EXPECT_NE(message.find("No such file"), std::string::npos) << message;
 }
 
-TEST(HostModule, OneHostAtATime)
+TEST(HostModule, OneHostPerModuleFileAtATime)
 {
     {
         Host first(quietHost());
-        EXPECT_THROW(Host second(quietHost()), HostError);
-        EXPECT_EQ(Host::current(), &first) << "a refused host leaves the current one alone";
+        const std::string message = loadError(HUD_MODULE_PATH);
+        EXPECT_NE(message.find("already loaded by another host"), std::string::npos) << message;
+        FilterInstance hud(first);
+        Frame frame(2, 2);
+        EXPECT_EQ(hud.process(frame, 0, 0.0).setRgbCalls, 4)
+            << "a refused host leaves the first one working";
     }
-    EXPECT_EQ(Host::current(), nullptr);
-    Host again(quietHost());
-    EXPECT_EQ(Host::current(), &again);
+    EXPECT_EQ(loadError(HUD_MODULE_PATH), "");
+}
+
+TEST(HostModule, CopiesOfTheModuleFileWorkAtOnceOnTheirOwnThreads)
+{
+    TempDir dir;
+    std::vector<std::unique_ptr<Host>> hosts;
+    for (int i = 0; i < 3; ++i) {
+        const auto copy = dir / ("copy" + std::to_string(i) + ".so");
+        std::filesystem::copy_file(HUD_MODULE_PATH, copy);
+        hosts.push_back(std::make_unique<Host>(quietHost({}, copy.string())));
+        hosts.back()->scene().items.push_back(
+            {7, standin::ItemType::Object, "Probe", {{0, {1.0 * i, 0, 0}}}, {}, {}});
+    }
+    // Each host answers its own module's queries: the read-out of item 7's
+    // X differs per copy, and every copy's frames match a lone render.
+    auto design = [](FilterInstance &hud) {
+        HudSettings &s = *static_cast<HudSettings *>(hud.raw());
+        s.coordItem = 7;
+        s.coordOn[0] = 1;
+        s.coordX[0] = 10;
+        s.coordY[0] = 10;
+        s.blinkerOn[0] = 1;
+        s.blinker[0] = {100, 100, 40, 1};
+    };
+    auto render = [&](Host &host, std::vector<Frame> &frames) {
+        FilterInstance hud(host);
+        design(hud);
+        for (int32_t n = 0; n < 12; ++n) {
+            Frame frame(160, 120);
+            const standin::ProcessReport r = hud.process(frame, n, n / 30.0);
+            EXPECT_EQ(r.itemQueries.size(), 1u);
+            frames.push_back(std::move(frame));
+        }
+    };
+    std::vector<std::vector<Frame>> together(hosts.size());
+    {
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < hosts.size(); ++i)
+            threads.emplace_back([&, i] { render(*hosts[i], together[i]); });
+        for (std::thread &t : threads)
+            t.join();
+    }
+    for (size_t i = 0; i < hosts.size(); ++i) {
+        SCOPED_TRACE("copy " + std::to_string(i));
+        std::vector<Frame> alone;
+        render(*hosts[i], alone);
+        EXPECT_EQ(together[i], alone);
+        if (i > 0) {
+            EXPECT_NE(together[i], together[0]) << "a copy answered from another host's scene";
+        }
+    }
 }
 
 TEST(HostModule, FindsServersByClassName)

@@ -112,7 +112,8 @@ ProcessReport FilterInstance::process(Frame &frame, int32_t number, double time)
     size_t errorsBefore = host_->errors().size();
     ProcessReport report;
     {
-        FrameBinding binding(input, frame, number, time);
+        FrameBinding binding(input, frame, number, time,
+                             host_->options().logCalls ? CallLog::On : CallLog::Off);
         handler_->process(instance_, binding.access());
         static_cast<FrameCounts &>(report) = binding.counts();
     }

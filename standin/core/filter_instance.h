@@ -44,7 +44,8 @@ public:
     const std::vector<int32_t> &lastTransferLengths() const { return transferLengths_; }
 
     // process over frame, in place: the module reads the frame as it was
-    // and its writes land in frame.
+    // and its writes land in frame. The counts and item queries are empty
+    // when the host's logCalls is off.
     ProcessReport process(Frame &frame, int32_t number, double time);
 
     std::string description() const; // "" for a null description

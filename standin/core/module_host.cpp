@@ -1,36 +1,68 @@
 #include "standin/core/module_host.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
 namespace standin {
 
-namespace {
-// One host per process: the module's callbacks reach it through this slot.
-std::atomic<Host *> currentHost{nullptr};
-} // namespace
+namespace hostslots {
+// The module's callbacks reach their host through its slot.
+std::array<std::atomic<Host *>, kHostSlots> hosts{};
+} // namespace hostslots
 
-Host *Host::current()
+namespace {
+
+// The module loaded by each slot's host: a module loaded twice is one set
+// of module-wide state, which two hosts must not share.
+std::array<std::atomic<const ModuleDescriptor *>, kHostSlots> modules{};
+
+size_t claimSlot(Host *host)
 {
-    return currentHost.load();
+    for (size_t k = 0; k < kHostSlots; ++k) {
+        Host *expected = nullptr;
+        if (hostslots::hosts[k].compare_exchange_strong(expected, host))
+            return k;
+    }
+    throw HostError("more than " + std::to_string(kHostSlots) +
+                    " hosts are running in this process");
 }
 
-Host::Host(HostOptions options) : options_(std::move(options))
+void releaseSlot(size_t slot)
 {
-    Host *expected = nullptr;
-    if (!currentHost.compare_exchange_strong(expected, this))
-        throw HostError("a host is already running in this process");
+    modules[slot].store(nullptr);
+    hostslots::hosts[slot].store(nullptr);
+}
+
+// Marks the module as this slot's, unless another slot has it already.
+bool ownModule(size_t slot, const ModuleDescriptor *module)
+{
+    modules[slot].store(module);
+    for (size_t k = 0; k < kHostSlots; ++k)
+        if (k != slot && modules[k].load() == module)
+            return false;
+    return true;
+}
+
+} // namespace
+
+Host::Host(HostOptions options) : options_(std::move(options)), slot_(claimSlot(this))
+{
     try {
         module_ = std::make_unique<ModuleLibrary>(options_.modulePath);
+        if (!ownModule(slot_, &module_->descriptor()))
+            throw HostError("module " + options_.modulePath +
+                            " is already loaded by another host in this process; load a copy "
+                            "of the file under another name");
         installServices();
         token_ = module_->descriptor().startup();
         if (!token_)
             throw HostError("module " + options_.modulePath + " refused to start");
     } catch (...) {
         module_.reset();
-        currentHost.store(nullptr);
+        releaseSlot(slot_);
         throw;
     }
 }
@@ -39,7 +71,7 @@ Host::~Host()
 {
     module_->descriptor().shutdown(token_);
     module_.reset();
-    currentHost.store(nullptr);
+    releaseSlot(slot_);
 }
 
 const ServerRecord *Host::findServer(std::string_view className) const
@@ -54,7 +86,7 @@ int32_t Host::activate(std::string_view className, int32_t version, void *local,
     if (!server || !server->activate)
         throw HostError("module " + options_.modulePath + " has no " + std::string(className) +
                         " server");
-    return server->activate(version, &Host::globalLookup, local, serverData);
+    return server->activate(version, lookupFunction(), local, serverData);
 }
 
 const FilterHandler &Host::filter()

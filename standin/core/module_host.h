@@ -1,13 +1,16 @@
 // The host side of the plug-in interface: one loaded module, the services
 // its global lookup answers, and the scene behind "LW Item Info".
 //
-// The lookup and the item, message and frame callbacks take no context
-// argument, so the process has one current host: the Host constructor
-// claims that slot and the destructor frees it. A second Host while one is
-// alive throws HostError. Calls are single-threaded, as the renderer's are.
+// The lookup and the item and message callbacks take no context argument,
+// so each Host claims one of kHostSlots slots, each with its own callbacks,
+// and the destructor frees it. The module keeps module-wide state, so one
+// module file serves one Host at a time: a second Host over a module that
+// another Host has loaded throws HostError. Several Hosts over copies of the
+// file under other names work at once, each called by one thread at a time.
 #ifndef STANDIN_CORE_MODULE_HOST_H
 #define STANDIN_CORE_MODULE_HOST_H
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>
@@ -49,7 +52,13 @@ struct HostOptions {
     std::vector<std::string> withheld;
     // Print error (and info) messages to standard error as they come.
     bool echoMessages = true;
+    // Keep the item queries and count the frame calls for each process
+    // report; rendering turns this off.
+    bool logCalls = true;
 };
+
+// Hosts that can exist at once in a process.
+constexpr std::size_t kHostSlots = 64;
 
 class Host {
 public:
@@ -59,9 +68,7 @@ public:
     Host(const Host &) = delete;
     Host &operator=(const Host &) = delete;
 
-    // The host whose services the module currently sees, or null.
-    static Host *current();
-
+    const HostOptions &options() const { return options_; }
     const ModuleLibrary &module() const { return *module_; }
     const ServerRecord *findServer(std::string_view className) const;
 
@@ -97,18 +104,18 @@ public:
     void clearItemQueries() { itemQueries_.clear(); }
     std::vector<ItemQuery> takeItemQueries();
 
+    // The callbacks' work, reached through the host's slot.
+    void *answerLookup(const char *name);
+    void message(bool error, const char *first, const char *second);
+    ItemId answerFirstItem(int32_t type, ItemId parent);
+    void answerItemParam(ItemId item, int32_t code, double time, double out[3]);
+
 private:
-    static void *globalLookup(const char *name, int32_t useMode);
-    // "Info Messages" info and error: the two lines kept in the list named,
-    // and echoed when the options say so.
-    template <std::vector<HostMessage> Host::*Kept>
-    static void message(const char *first, const char *second);
-    static ItemId itemFirst(int32_t type, ItemId parent);
-    static void itemParam(ItemId item, int32_t code, double time, double out[3]);
-    static void itemUnsupported();
     void installServices();
+    GlobalLookup *lookupFunction() const;
 
     HostOptions options_;
+    std::size_t slot_;
     std::unique_ptr<ModuleLibrary> module_;
     void *token_ = nullptr;
     std::map<std::string, void *, std::less<>> services_;

@@ -15,7 +15,7 @@
 // More services: host.provide(name, &record) before the module looks them
 // up ("LWPanelServices" is provided this way).
 //
-// One Host per process at a time; see host.h.
+// One Host per module file at a time; see module_host.h.
 #ifndef STANDIN_CORE_STANDIN_H
 #define STANDIN_CORE_STANDIN_H
 
