@@ -18,13 +18,14 @@ TEST(RawFrames, PartialFrameIsReportedWithItsSize)
     std::string input = rawFrames({Frame(3, 2)}) + std::string(10, '\x7f');
     std::istringstream in(input);
     RawFrameReader reader(in, 3, 2);
-    ASSERT_TRUE(reader.read(0).has_value());
+    ASSERT_TRUE(reader.read(40).has_value());
     try {
-        reader.read(1);
+        reader.read(41);
         FAIL() << "no error";
     } catch (const HostError &e) {
         EXPECT_STREQ(e.what(),
-                     "standard input ended inside frame 2 (10 of 24 bytes of a 3x2 RGBA frame)");
+                     "standard input ended inside frame 41 (10 of 24 bytes of a 3x2 RGBA frame)")
+            << "named by its frame number";
     }
 }
 

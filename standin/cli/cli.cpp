@@ -33,7 +33,8 @@ int fail(int status, const std::string &message)
 
 struct RenderArgs {
     RenderOptions options;
-    std::string size, frames, sequenceStart, fps, scene, in, out, module, saveScene;
+    std::string size, frames, sequenceStart, fps, scene, in, out, module, saveScene, jobs,
+        pngCompression;
     std::string codec, crf, pixelFormat;
 };
 
@@ -89,6 +90,14 @@ CLI::App *addRender(CLI::App &app, RenderArgs &a)
                        "write the scene back with every filter instance's saved settings (- for "
                        "standard output)")
         ->type_name("FILE|-");
+    render->add_option("--jobs", a.jobs,
+                       "frames rendered at once, each by its own copy of the module (the "
+                       "number of cores)")
+        ->type_name("N");
+    render->add_option("--png-compression", a.pngCompression,
+                       "PNG compression level, 0 (none, fastest) to 9 (smallest, slowest) (" +
+                           std::to_string(ImageWriteSettings{}.pngCompression) + ")")
+        ->type_name("N");
     render->add_flag("--demo", a.options.demo,
                      "use the built-in demo design and scene (hud-demo/, frames 0-89)");
     render->footer("Example:\n"
@@ -123,6 +132,11 @@ RenderOptions renderOptions(CLI::App &render, RenderArgs &a)
             throw UsageError("--crf " + a.crf + ": expected a number, 0 or above");
         o.video.crf = a.crf;
     }
+    if (optionGiven(render, "--jobs"))
+        o.jobs = readCountOption("--jobs", a.jobs, 1, kMaxJobs);
+    if (optionGiven(render, "--png-compression"))
+        o.imageSettings.pngCompression =
+            readCountOption("--png-compression", a.pngCompression, 0, 9);
     return o;
 }
 

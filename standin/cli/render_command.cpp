@@ -1,5 +1,6 @@
 #include "standin/cli/render_command.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <iostream>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "standin/demo/demo_design.h"
 #include "standin/demo/demo_footage.h"
@@ -21,9 +23,11 @@
 #include "standin/core/render_loop.h"
 #include "standin/files/scene_file.h"
 #include "standin/core/quote.h"
+#include "standin/core/typed_text.h"
 #include "standin/core/usage_error.h"
 #include "standin/video/video_frames.h"
 #include "standin/video/video_probe.h"
+#include "standin/pipeline/parallel_render.h"
 
 namespace standin {
 
@@ -139,6 +143,8 @@ RenderShape checkOptions(RenderOptions &o, const std::optional<VideoStream> &vid
                                  std::to_string(n) + "'s name longer than the " +
                                  std::to_string(kLongestFileName) + " bytes a file name can be");
     }
+    if (shape.rawIn && !o.size)
+        throw UsageError("--in - reads raw RGBA frames, which carry no size: give --size WxH");
     return shape;
 }
 
@@ -320,6 +326,14 @@ Source openSource(const RenderOptions &o, const RenderShape &shape, const Render
     return {std::make_unique<ImageFrameSource>(in, first), first};
 }
 
+size_t jobsFor(const RenderOptions &o)
+{
+    if (o.jobs)
+        return static_cast<size_t>(*o.jobs);
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp<size_t>(cores, 1, kMaxJobs);
+}
+
 // ffmpeg's rate for --fps or the scene's: exact for whole numbers, for the
 // NTSC rates (30000/1001) and for hundredths.
 FrameRate frameRate(double fps)
@@ -355,7 +369,7 @@ VideoOutput videoOutput(const RenderOptions &o, const Source &source,
 }
 
 // The frames rendered. A video is finished only when they all are.
-int64_t render(std::vector<FilterInstance> &stack, FrameSource &source, const RenderOptions &o,
+int64_t render(RenderLanes &lanes, FrameSource &source, const RenderOptions &o,
                const RenderShape &shape, double fps, std::optional<VideoOutput> videoOut)
 {
     std::unique_ptr<FrameSink> sink;
@@ -368,17 +382,15 @@ int64_t render(std::vector<FilterInstance> &stack, FrameSource &source, const Re
         video = videoSink.get();
         sink = std::move(videoSink);
     } else {
-        sink = std::make_unique<ImageFrameSink>(*shape.outPattern);
+        sink = std::make_unique<ImageFrameSink>(*shape.outPattern, o.imageSettings);
     }
     TerminalProgress progress(!o.quiet);
     RenderHooks hooks;
     hooks.progress = [&](int64_t done, int64_t total) { progress.update(done, total); };
-    if (o.sequenceStart)
-        catchUpFrames(stack, *o.sequenceStart, shape.span.first, fps,
-                      [&](int64_t done, int64_t total) { progress.catchUp(done, total); });
-    const int64_t rendered = renderFrames(
-        stack, source, *sink, RenderPlan{shape.span.first, shape.span.last, shape.untilEnd, fps},
-        hooks);
+    const int64_t rendered = renderInParallel(
+        lanes, source, *sink, RenderPlan{shape.span.first, shape.span.last, shape.untilEnd, fps},
+        o.sequenceStart.value_or(shape.span.first), jobsFor(o), hooks,
+        [&](int64_t done, int64_t total) { progress.catchUp(done, total); });
     if (video && rendered == 0)
         video->abort();
     else if (video)
@@ -410,6 +422,15 @@ void reportVideo(const VideoOutput &out, int64_t rendered)
 
 } // namespace
 
+int32_t readCountOption(std::string_view option, std::string_view text, int32_t low, int32_t high)
+{
+    const std::optional<int32_t> n = readInteger(text);
+    if (!n || *n < low || *n > high)
+        throw UsageError(std::string(option) + " " + std::string(text) + ": expected a whole "
+                         "number from " + std::to_string(low) + " to " + std::to_string(high));
+    return *n;
+}
+
 void runRender(RenderOptions o)
 {
     const std::optional<VideoStream> videoIn = probeVideoInput(o);
@@ -431,12 +452,11 @@ void runRender(RenderOptions o)
     if (o.module)
         hostOptions.modulePath = *o.module;
     hostOptions.withheld = o.withheld;
-    Host host(hostOptions);
-    host.scene() = input.scene.scene;
-    std::vector<FilterInstance> stack = loadInstanceStack(host, input.blocks);
+    RenderLanes lanes(hostOptions, input.scene.scene, input.blocks,
+                      o.out ? lanesForJobs(jobsFor(o)) : 1);
 
     if (o.out) {
-        const int64_t rendered = render(stack, *source.frames, o, shape, fps, videoOut);
+        const int64_t rendered = render(lanes, *source.frames, o, shape, fps, videoOut);
         if (shape.outPattern && !o.quiet)
             reportFrames(*shape.outPattern, shape.span, rendered);
         if (videoOut && !o.quiet)
@@ -445,7 +465,7 @@ void runRender(RenderOptions o)
 
     if (o.saveScene) {
         std::vector<std::string> blocks;
-        for (FilterInstance &instance : stack)
+        for (FilterInstance &instance : lanes.firstStack())
             blocks.push_back(instance.save());
         if (*o.saveScene == "-") {
             writeToStdout(sceneText(input.scene, blocks));

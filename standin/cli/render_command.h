@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "standin/images/image_frames.h"
@@ -28,10 +29,18 @@ struct RenderOptions {
     std::vector<std::string> withheld; // services the host's lookup answers null for
     std::optional<std::string> saveScene;
     VideoEncoding video; // --codec, --pix-fmt, --crf: only with a video --out
+    // Frames rendered at once (default: the number of cores), 1 to kMaxJobs.
+    std::optional<int32_t> jobs;
+    ImageWriteSettings imageSettings;
     bool demo = false;  // the built-in demo design and scene as defaults
     bool quiet = false; // no progress line and no "wrote" lines: errors only
     bool force = false; // let an output write over one of the inputs
 };
+
+constexpr int32_t kMaxJobs = 32;
+
+// An integer from low to high for the option named; UsageError otherwise.
+int32_t readCountOption(std::string_view option, std::string_view text, int32_t low, int32_t high);
 
 // Runs the render; HostError for what goes wrong, UsageError for options
 // that do not fit together.

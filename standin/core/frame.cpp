@@ -58,21 +58,32 @@ void Frame::fill(Rgba value)
 
 std::vector<uint8_t> Frame::toRgba8() const
 {
-    size_t count = planes_[0].size();
+    const size_t count = planes_[0].size();
     std::vector<uint8_t> out(count * 4);
-    for (size_t i = 0; i < count; ++i)
-        for (size_t c = 0; c < 4; ++c)
-            out[i * 4 + c] = planes_[c][i];
+    const uint8_t *r = planes_[0].data(), *g = planes_[1].data();
+    const uint8_t *b = planes_[2].data(), *a = planes_[3].data();
+    uint8_t *o = out.data();
+    for (size_t i = 0; i < count; ++i) {
+        o[4 * i] = r[i];
+        o[4 * i + 1] = g[i];
+        o[4 * i + 2] = b[i];
+        o[4 * i + 3] = a[i];
+    }
     return out;
 }
 
 Frame Frame::fromRgba8(int32_t width, int32_t height, const uint8_t *data)
 {
     Frame frame(width, height);
-    size_t count = frame.planes_[0].size();
-    for (size_t i = 0; i < count; ++i)
-        for (size_t c = 0; c < 4; ++c)
-            frame.planes_[c][i] = data[i * 4 + c];
+    const size_t count = frame.planes_[0].size();
+    uint8_t *r = frame.planes_[0].data(), *g = frame.planes_[1].data();
+    uint8_t *b = frame.planes_[2].data(), *a = frame.planes_[3].data();
+    for (size_t i = 0; i < count; ++i) {
+        r[i] = data[4 * i];
+        g[i] = data[4 * i + 1];
+        b[i] = data[4 * i + 2];
+        a[i] = data[4 * i + 3];
+    }
     return frame;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -20,6 +21,9 @@ public:
     // The rendered frame for a frame number, or nothing once an open-ended
     // source has run out. HostError for anything wrong with the input.
     virtual std::optional<Frame> read(int32_t number) = 0;
+    // Whether read may run for several frames at once, on several threads,
+    // in any order (a stream must be read in order, one frame at a time).
+    virtual bool concurrentReads() const { return false; }
 };
 
 class FrameSink {
@@ -29,11 +33,26 @@ public:
     virtual void write(int32_t number, const Frame &frame) = 0;
 };
 
+// A sink whose writing comes in two steps, so that a parallel render can
+// do the costly one on several threads: prepare (encoding, say) may run for
+// several frames at once on any threads; commit then makes each prepared
+// frame the output, in frame order, one at a time. write does both.
+class StagedFrameSink : public FrameSink {
+public:
+    struct Prepared {
+        virtual ~Prepared() = default;
+    };
+    virtual std::unique_ptr<Prepared> prepare(int32_t number, const Frame &frame) = 0;
+    virtual void commit(int32_t number, std::unique_ptr<Prepared> prepared) = 0;
+    void write(int32_t number, const Frame &frame) final { commit(number, prepare(number, frame)); }
+};
+
 // Black (0, 0, 0), alpha 0, for every frame: the HUD alone.
 class BlackSource : public FrameSource {
 public:
     BlackSource(int32_t width, int32_t height) : width_(width), height_(height) {}
     std::optional<Frame> read(int32_t) override { return Frame(width_, height_); }
+    bool concurrentReads() const override { return true; }
 
 private:
     int32_t width_, height_;

@@ -16,6 +16,7 @@ public:
     DemoFrameSource(const Scene &scene, ItemId banking, int32_t width, int32_t height,
                     double fps);
     std::optional<Frame> read(int32_t number) override;
+    bool concurrentReads() const override { return true; }
 
 private:
     const Scene &scene_;

@@ -27,7 +27,7 @@ RawFrameReader::RawFrameReader(std::istream &in, int32_t width, int32_t height, 
         throw HostError("raw frames need a size of at least 1x1");
 }
 
-std::optional<Frame> RawFrameReader::read(int32_t)
+std::optional<Frame> RawFrameReader::read(int32_t number)
 {
     const size_t bytes = static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4;
     std::vector<uint8_t> data(bytes);
@@ -36,11 +36,10 @@ std::optional<Frame> RawFrameReader::read(int32_t)
     if (got == 0 && bytes > 0 && in_.eof())
         return std::nullopt;
     if (got != bytes)
-        throw HostError(name_ + " ended inside frame " + std::to_string(framesRead_ + 1) + " (" +
+        throw HostError(name_ + " ended inside frame " + std::to_string(number) + " (" +
                         std::to_string(got) + " of " + std::to_string(bytes) + " bytes of a " +
                         std::to_string(width_) + "x" + std::to_string(height_) +
                         " RGBA frame)");
-    ++framesRead_;
     return Frame::fromRgba8(width_, height_, data.data());
 }
 
@@ -49,9 +48,22 @@ RawFrameWriter::RawFrameWriter(std::ostream &out, std::string name)
 {
 }
 
-void RawFrameWriter::write(int32_t, const Frame &frame)
+namespace {
+struct RawBytes : StagedFrameSink::Prepared {
+    std::vector<uint8_t> data;
+};
+} // namespace
+
+std::unique_ptr<StagedFrameSink::Prepared> RawFrameWriter::prepare(int32_t, const Frame &frame)
 {
-    std::vector<uint8_t> data = frame.toRgba8();
+    auto bytes = std::make_unique<RawBytes>();
+    bytes->data = frame.toRgba8();
+    return bytes;
+}
+
+void RawFrameWriter::commit(int32_t, std::unique_ptr<Prepared> prepared)
+{
+    const std::vector<uint8_t> &data = static_cast<RawBytes &>(*prepared).data;
     out_.write(reinterpret_cast<const char *>(data.data()),
                static_cast<std::streamsize>(data.size()));
     out_.flush();

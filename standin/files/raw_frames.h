@@ -19,20 +19,22 @@ class RawFrameReader : public FrameSource {
 public:
     RawFrameReader(std::istream &in, int32_t width, int32_t height,
                    std::string name = "standard input");
-    // Nothing at a clean end between frames; HostError for a partial frame.
+    // Nothing at a clean end between frames; HostError naming the frame
+    // number for a partial frame.
     std::optional<Frame> read(int32_t number) override;
 
 private:
     std::istream &in_;
     int32_t width_, height_;
     std::string name_;
-    int64_t framesRead_ = 0;
 };
 
-class RawFrameWriter : public FrameSink {
+class RawFrameWriter : public StagedFrameSink {
 public:
     explicit RawFrameWriter(std::ostream &out, std::string name = "standard output");
-    void write(int32_t number, const Frame &frame) override;
+    // The interleaving; then the bytes onto the stream, flushed at once.
+    std::unique_ptr<Prepared> prepare(int32_t number, const Frame &frame) override;
+    void commit(int32_t number, std::unique_ptr<Prepared> prepared) override;
 
 private:
     std::ostream &out_;

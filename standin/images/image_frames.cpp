@@ -133,15 +133,19 @@ Frame readImage(const std::string &path)
     int alpha = layout.alpha_channel;
     if (alpha < 0 && (channels == 2 || channels == 4))
         alpha = channels - 1;
+    if (channels == 4 && alpha == 3)
+        return Frame::fromRgba8(layout.width, layout.height, bytes.data());
     const bool grey = channels < 3;
     Frame frame(layout.width, layout.height);
+    uint8_t *r = frame.plane(FRAME_RED), *g = frame.plane(FRAME_GREEN);
+    uint8_t *b = frame.plane(FRAME_BLUE), *a = frame.plane(FRAME_ALPHA);
+    const auto step = static_cast<size_t>(channels);
     for (size_t i = 0; i < count; ++i) {
-        const uint8_t *p = &bytes[i * static_cast<size_t>(channels)];
-        Rgba px = grey ? Rgba{p[0], p[0], p[0], 255} : Rgba{p[0], p[1], p[2], 255};
-        if (alpha >= 0)
-            px.a = p[alpha];
-        frame.setPixel(static_cast<int32_t>(i % static_cast<size_t>(layout.width)),
-                       static_cast<int32_t>(i / static_cast<size_t>(layout.width)), px);
+        const uint8_t *p = &bytes[i * step];
+        r[i] = p[0];
+        g[i] = grey ? p[0] : p[1];
+        b[i] = grey ? p[0] : p[2];
+        a[i] = alpha >= 0 ? p[alpha] : 255;
     }
     return frame;
 }
@@ -201,7 +205,8 @@ private:
 
 } // namespace
 
-std::vector<unsigned char> encodeImage(const std::string &path, const Frame &frame)
+std::vector<unsigned char> encodeImage(const std::string &path, const Frame &frame,
+                                       const ImageWriteSettings &settings)
 {
     QuietLibrary quiet;
     auto out = OIIO::ImageOutput::create(path);
@@ -213,6 +218,13 @@ std::vector<unsigned char> encodeImage(const std::string &path, const Frame &fra
     if (channels == 4)
         layout.alpha_channel = 3;
     layout.attribute("oiio:UnassociatedAlpha", 1);
+    layout.attribute("png:compressionLevel", settings.pngCompression);
+    layout.attribute("png:filter", settings.pngFilter);
+    const std::string format = out->format_name();
+    if (format == "openexr")
+        layout.attribute("compression", settings.exrCompression);
+    else if (format == "tiff")
+        layout.attribute("compression", settings.tiffCompression);
 
     std::vector<uint8_t> rgba = frame.toRgba8();
     if (channels == 3) {
@@ -247,9 +259,9 @@ std::vector<unsigned char> encodeImage(const std::string &path, const Frame &fra
     return file ? file->bytes() : encoded;
 }
 
-void writeImage(const std::string &path, const Frame &frame)
+void writeImage(const std::string &path, const Frame &frame, const ImageWriteSettings &settings)
 {
-    const std::vector<unsigned char> bytes = encodeImage(path, frame);
+    const std::vector<unsigned char> bytes = encodeImage(path, frame, settings);
     writeFileAtomically(path, std::string_view(reinterpret_cast<const char *>(bytes.data()),
                                                bytes.size()));
 }
@@ -261,8 +273,13 @@ ImageFrameSource::ImageFrameSource(FramePattern pattern, ImageSize expected)
 
 std::optional<Frame> ImageFrameSource::read(int32_t number)
 {
-    if (still_)
-        return still_;
+    // Concurrent reads of a still wait for its one reading.
+    std::unique_lock still(stillLock_, std::defer_lock);
+    if (!pattern_.isSequence()) {
+        still.lock();
+        if (still_)
+            return still_;
+    }
     const std::string name = pattern_.name(number);
     Frame frame = readImage(name);
     if (frame.width() != expected_.width || frame.height() != expected_.height)
@@ -274,9 +291,27 @@ std::optional<Frame> ImageFrameSource::read(int32_t number)
     return frame;
 }
 
-void ImageFrameSink::write(int32_t number, const Frame &frame)
+namespace {
+struct WrittenImage : StagedFrameSink::Prepared {
+    std::unique_ptr<PendingFile> file;
+};
+} // namespace
+
+std::unique_ptr<StagedFrameSink::Prepared> ImageFrameSink::prepare(int32_t number,
+                                                                   const Frame &frame)
 {
-    writeImage(pattern_.name(number), frame);
+    const std::string name = pattern_.name(number);
+    const std::vector<unsigned char> bytes = encodeImage(name, frame, settings_);
+    auto written = std::make_unique<WrittenImage>();
+    written->file = std::make_unique<PendingFile>(name);
+    written->file->write(
+        std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
+    return written;
+}
+
+void ImageFrameSink::commit(int32_t, std::unique_ptr<Prepared> prepared)
+{
+    static_cast<WrittenImage &>(*prepared).file->commit();
 }
 
 } // namespace standin

@@ -6,6 +6,8 @@
 #define STANDIN_IMAGES_IMAGE_FRAMES_H
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,15 +25,29 @@ namespace standin {
 ImageSize readImageSize(const std::string &path);
 Frame readImage(const std::string &path);
 
+// How the encoders compress, by format.
+struct ImageWriteSettings {
+    // zlib level 0 (none) to 9 (smallest).
+    int pngCompression = 3;
+    // libpng's row filters to choose from: "up" alone (0x20) costs a third
+    // of trying them all, for files a few per cent larger.
+    int pngFilter = 0x20;
+    // What the encoders are given for "compression": OpenImageIO's names.
+    std::string exrCompression = "zips";
+    std::string tiffCompression = "zip";
+};
+
 // Whether some format writes files of this name (by its extension).
 bool canWriteImage(const std::string &path);
 // The file's bytes in the format of the name's extension, encoded in
 // memory. Formats without alpha (JPEG) get the colour alone. HostError with
 // the image library's reason.
-std::vector<unsigned char> encodeImage(const std::string &path, const Frame &frame);
+std::vector<unsigned char> encodeImage(const std::string &path, const Frame &frame,
+                                       const ImageWriteSettings &settings = {});
 // Encoded, then written whole under a temporary name and renamed over path
 // (see PendingFile).
-void writeImage(const std::string &path, const Frame &frame);
+void writeImage(const std::string &path, const Frame &frame,
+                const ImageWriteSettings &settings = {});
 
 // Input frames from a pattern: one file per frame, or one still for all.
 class ImageFrameSource : public FrameSource {
@@ -39,20 +55,29 @@ public:
     // Every frame must have the expected size.
     ImageFrameSource(FramePattern pattern, ImageSize expected);
     std::optional<Frame> read(int32_t number) override;
+    bool concurrentReads() const override { return true; }
 
 private:
     FramePattern pattern_;
     ImageSize expected_;
+    std::mutex stillLock_;
     std::optional<Frame> still_;
 };
 
-class ImageFrameSink : public FrameSink {
+// Frames are encoded and written under temporary names in parallel, and
+// renamed over their names in frame order.
+class ImageFrameSink : public StagedFrameSink {
 public:
-    explicit ImageFrameSink(FramePattern pattern) : pattern_(std::move(pattern)) {}
-    void write(int32_t number, const Frame &frame) override;
+    explicit ImageFrameSink(FramePattern pattern, ImageWriteSettings settings = {})
+        : pattern_(std::move(pattern)), settings_(std::move(settings))
+    {
+    }
+    std::unique_ptr<Prepared> prepare(int32_t number, const Frame &frame) override;
+    void commit(int32_t number, std::unique_ptr<Prepared> prepared) override;
 
 private:
     FramePattern pattern_;
+    ImageWriteSettings settings_;
 };
 
 } // namespace standin

@@ -1,0 +1,165 @@
+#include "standin/pipeline/parallel_render.h"
+
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_pipeline.h>
+#include <tbb/task_arena.h>
+
+#include <algorithm>
+#include <exception>
+#include <string>
+
+#include "standin/pipeline/module_copies.h"
+
+namespace standin {
+
+struct RenderLanes::Lane {
+    std::unique_ptr<Host> host;
+    std::vector<FilterInstance> stack; // destroyed before its host
+    int64_t next = 0; // the first frame number this lane has not processed
+};
+
+std::size_t lanesForJobs(std::size_t jobs)
+{
+    return jobs <= 1 ? 1 : std::min<std::size_t>(2 * jobs, kHostSlots / 2);
+}
+
+RenderLanes::RenderLanes(HostOptions options, const Scene &scene,
+                         const std::vector<std::optional<std::string>> &blocks, std::size_t count)
+{
+    options.logCalls = false;
+    auto addLane = [&](const std::string &module) {
+        HostOptions own = options;
+        own.modulePath = module;
+        auto lane = std::make_unique<Lane>();
+        lane->host = std::make_unique<Host>(own);
+        lane->host->scene() = scene;
+        lane->stack = loadInstanceStack(*lane->host, blocks);
+        lanes_.push_back(std::move(lane));
+    };
+    // The file itself first, so that a module that cannot load is reported
+    // as it is, before any copy is made.
+    addLane(options.modulePath);
+    if (count > 1) {
+        const ModuleCopies copies(options.modulePath, count - 1);
+        for (const std::string &path : copies.paths())
+            addLane(path);
+    }
+}
+
+RenderLanes::~RenderLanes() = default;
+
+std::vector<FilterInstance> &RenderLanes::firstStack()
+{
+    return lanes_.front()->stack;
+}
+
+namespace {
+
+// One frame on its way through the pipeline.
+struct Job {
+    int32_t number = 0;
+    std::size_t lane = 0;
+    std::optional<Frame> frame;
+    std::unique_ptr<StagedFrameSink::Prepared> prepared;
+    // What went wrong with this frame, raised when its turn to be written
+    // comes: the frames before it are written, as in a render on one thread.
+    std::exception_ptr error;
+};
+using JobPtr = std::shared_ptr<Job>;
+
+} // namespace
+
+int64_t renderInParallel(RenderLanes &lanes, FrameSource &source, FrameSink &sink,
+                         const RenderPlan &plan, int32_t start, std::size_t jobs,
+                         const RenderHooks &hooks,
+                         const std::function<void(int64_t done, int64_t total)> &catchUp)
+{
+    using Lane = RenderLanes::Lane;
+    const std::size_t laneCount = lanes.size();
+    const bool readInParallel = source.concurrentReads() && !plan.untilEnd;
+    auto *staged = dynamic_cast<StagedFrameSink *>(&sink);
+    const int64_t total = plan.untilEnd ? 0 : static_cast<int64_t>(plan.last) - plan.first + 1;
+    const int64_t end = plan.untilEnd ? static_cast<int64_t>(INT32_MAX) + 1 : plan.last + 1;
+
+    tbb::task_arena arena(static_cast<int>(std::max<std::size_t>(jobs, 1)));
+    int64_t rendered = 0;
+    arena.execute([&] {
+        // Every lane to the first frame; the progress follows the first lane.
+        tbb::parallel_for(std::size_t{0}, laneCount, [&](std::size_t i) {
+            Lane &lane = *lanes.lanes_[i];
+            catchUpFrames(lane.stack, start, plan.first, plan.fps,
+                          i == 0 ? catchUp : std::function<void(int64_t, int64_t)>{});
+            lane.next = plan.first;
+        });
+
+        auto endedBefore = [](const Job &job) {
+            return HostError("the input ended before frame " + std::to_string(job.number));
+        };
+        int64_t next = plan.first;
+        bool failed = false;
+        auto readIn = [&](tbb::flow_control &control) -> JobPtr {
+            if (next >= end || failed) {
+                control.stop();
+                return {};
+            }
+            auto job = std::make_shared<Job>();
+            job->number = static_cast<int32_t>(next);
+            job->lane =
+                static_cast<std::size_t>((next - plan.first) % static_cast<int64_t>(laneCount));
+            ++next;
+            try {
+                if (!readInParallel && !(job->frame = source.read(job->number))) {
+                    if (plan.untilEnd) {
+                        control.stop();
+                        return {};
+                    }
+                    throw endedBefore(*job);
+                }
+            } catch (...) {
+                job->error = std::current_exception();
+                failed = true;
+            }
+            return job;
+        };
+        auto process = [&](JobPtr job) -> JobPtr {
+            if (job->error)
+                return job;
+            try {
+                if (readInParallel && !(job->frame = source.read(job->number)))
+                    throw endedBefore(*job);
+                Lane &lane = *lanes.lanes_[job->lane];
+                catchUpFrames(lane.stack, static_cast<int32_t>(lane.next), job->number, plan.fps);
+                const double time = job->number / plan.fps;
+                for (FilterInstance &instance : lane.stack)
+                    instance.process(*job->frame, job->number, time);
+                lane.next = static_cast<int64_t>(job->number) + 1;
+                if (staged) {
+                    job->prepared = staged->prepare(job->number, *job->frame);
+                    job->frame.reset();
+                }
+            } catch (...) {
+                job->error = std::current_exception();
+            }
+            return job;
+        };
+        auto writeOut = [&](JobPtr job) {
+            if (job->error)
+                std::rethrow_exception(job->error);
+            if (staged)
+                staged->commit(job->number, std::move(job->prepared));
+            else
+                sink.write(job->number, *job->frame);
+            ++rendered;
+            if (hooks.progress)
+                hooks.progress(rendered, total);
+        };
+        tbb::parallel_pipeline(
+            laneCount,
+            tbb::make_filter<void, JobPtr>(tbb::filter_mode::serial_in_order, readIn) &
+                tbb::make_filter<JobPtr, JobPtr>(tbb::filter_mode::parallel, process) &
+                tbb::make_filter<JobPtr, void>(tbb::filter_mode::serial_in_order, writeOut));
+    });
+    return rendered;
+}
+
+} // namespace standin
