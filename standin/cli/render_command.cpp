@@ -452,8 +452,15 @@ void runRender(RenderOptions o)
     if (o.module)
         hostOptions.modulePath = *o.module;
     hostOptions.withheld = o.withheld;
-    RenderLanes lanes(hostOptions, input.scene.scene, input.blocks,
-                      o.out ? lanesForJobs(jobsFor(o)) : 1);
+    // No more lanes than frames: each lane is a copy of the module to load.
+    const int64_t frames = shape.untilEnd ? INT64_MAX
+                                          : static_cast<int64_t>(shape.span.last) -
+                                                shape.span.first + 1;
+    const size_t laneCount =
+        o.out ? static_cast<size_t>(std::min<int64_t>(
+                    static_cast<int64_t>(lanesForJobs(jobsFor(o))), frames))
+              : 1;
+    RenderLanes lanes(hostOptions, input.scene.scene, input.blocks, laneCount);
 
     if (o.out) {
         const int64_t rendered = render(lanes, *source.frames, o, shape, fps, videoOut);
