@@ -65,7 +65,6 @@ struct Job {
     // comes: the frames before it are written, as in a render on one thread.
     std::exception_ptr error;
 };
-using JobPtr = std::shared_ptr<Job>;
 
 } // namespace
 
@@ -97,21 +96,26 @@ int64_t renderInParallel(RenderLanes &lanes, FrameSource &source, FrameSink &sin
         };
         int64_t next = plan.first;
         bool failed = false;
-        auto readIn = [&](tbb::flow_control &control) -> JobPtr {
+        // A frame's job lives in its lane's slot: the frames in flight are in
+        // distinct lanes, and nothing is lost when the pipeline is cancelled.
+        std::vector<Job> slots(laneCount);
+        auto readIn = [&](tbb::flow_control &control) -> Job * {
             if (next >= end || failed) {
                 control.stop();
-                return {};
+                return nullptr;
             }
-            auto job = std::make_shared<Job>();
-            job->number = static_cast<int32_t>(next);
-            job->lane =
+            const auto lane =
                 static_cast<std::size_t>((next - plan.first) % static_cast<int64_t>(laneCount));
+            Job *job = &slots[lane];
+            *job = Job{};
+            job->number = static_cast<int32_t>(next);
+            job->lane = lane;
             ++next;
             try {
                 if (!readInParallel && !(job->frame = source.read(job->number))) {
                     if (plan.untilEnd) {
                         control.stop();
-                        return {};
+                        return nullptr;
                     }
                     throw endedBefore(*job);
                 }
@@ -121,7 +125,7 @@ int64_t renderInParallel(RenderLanes &lanes, FrameSource &source, FrameSink &sin
             }
             return job;
         };
-        auto process = [&](JobPtr job) -> JobPtr {
+        auto process = [&](Job *job) -> Job * {
             if (job->error)
                 return job;
             try {
@@ -142,22 +146,23 @@ int64_t renderInParallel(RenderLanes &lanes, FrameSource &source, FrameSink &sin
             }
             return job;
         };
-        auto writeOut = [&](JobPtr job) {
+        auto writeOut = [&](Job *job) {
             if (job->error)
                 std::rethrow_exception(job->error);
             if (staged)
                 staged->commit(job->number, std::move(job->prepared));
             else
                 sink.write(job->number, *job->frame);
+            *job = Job{}; // its memory back before the next frame is read
             ++rendered;
             if (hooks.progress)
                 hooks.progress(rendered, total);
         };
         tbb::parallel_pipeline(
             laneCount,
-            tbb::make_filter<void, JobPtr>(tbb::filter_mode::serial_in_order, readIn) &
-                tbb::make_filter<JobPtr, JobPtr>(tbb::filter_mode::parallel, process) &
-                tbb::make_filter<JobPtr, void>(tbb::filter_mode::serial_in_order, writeOut));
+            tbb::make_filter<void, Job *>(tbb::filter_mode::serial_in_order, readIn) &
+                tbb::make_filter<Job *, Job *>(tbb::filter_mode::parallel, process) &
+                tbb::make_filter<Job *, void>(tbb::filter_mode::serial_in_order, writeOut));
     });
     return rendered;
 }
