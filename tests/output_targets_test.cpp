@@ -159,6 +159,17 @@ TEST(OutputTargets, AFifoASocketOrADirectoryIsRefused)
     }
 }
 
+TEST(OutputTargets, ALoopOfLinksIsRefused)
+{
+    TempDir dir;
+    std::filesystem::create_symlink("b.hud", dir / "a.hud");
+    std::filesystem::create_symlink("a.hud", dir / "b.hud");
+    HudRun run = runHud(dir, {"new", "--force", "a.hud"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "hud: error: cannot write a.hud: too many levels of symbolic links\n");
+    expectOnly(dir, "", {"a.hud", "b.hud"});
+}
+
 TEST(OutputTargets, ADeviceIsRecognisedWithoutBeingOpened)
 {
     // Looked at only: nothing here opens a device.

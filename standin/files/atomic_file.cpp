@@ -143,8 +143,8 @@ void releaseSlot(int) {}
 #endif
 
 // What a link finally points to, followed link by link so that a dangling
-// link still names where its file goes.
-fs::path resolveLinks(fs::path path)
+// link still names where its file goes; nothing for a loop of links.
+std::optional<fs::path> resolveLinks(fs::path path)
 {
     for (int hops = 0; hops < 40; ++hops) {
         std::error_code ec;
@@ -155,7 +155,7 @@ fs::path resolveLinks(fs::path path)
             return path;
         path = to.is_absolute() ? to : path.parent_path() / to;
     }
-    throw HostError("cannot write " + path.string() + ": too many levels of symbolic links");
+    return std::nullopt;
 }
 
 std::string describe(fs::file_type type)
@@ -183,11 +183,10 @@ std::optional<std::string> notPlainFile(const fs::path &path)
 
 PendingFile::PendingFile(const fs::path &target) : target_(target)
 {
-    try {
-        resolved_ = resolveLinks(target);
-    } catch (const HostError &) {
-        throw HostError("cannot write " + target.string() + ": too many levels of symbolic links");
-    }
+    std::optional<fs::path> resolved = resolveLinks(target);
+    if (!resolved)
+        fail("too many levels of symbolic links");
+    resolved_ = std::move(*resolved);
     if (auto kind = notPlainFile(resolved_))
         fail("it is " + *kind);
     fs::path dir = resolved_.parent_path();
