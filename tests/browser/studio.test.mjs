@@ -141,9 +141,6 @@ test('a box set in the panels shows in the preview, OK saves it, and the exporte
   times.sort((a, b) => a - b);
   console.log(`preview latency at 1280x720 over 50 edits: median ${times[25].toFixed(1)} ms, ` +
               `worst ${times[49].toFixed(1)} ms`);
-  const picture = process.env.STUDIO_SCREENSHOT || path.join(dir, 'studio.png');
-  await page.mouse.move(900, 300);
-  await page.screenshot({ path: picture });
   await panel(page, boxes).locator('button.cancel').click(); // box 2 stays off
   await panel(page, boxes).waitFor({ state: 'detached' });
 
@@ -231,6 +228,40 @@ test('a drag moves the row under the pointer, a closed tab keeps the panels, and
   await page.close();
   assert.equal(await stopStudio(studio), 0);
   assert.ok(readFileSync(design).equals(before));
+});
+
+test('the slider moves the live items, caught up from the first frame', async () => {
+  const dir = scratch();
+  const design = path.join(dir, 'demo.hud');
+  execFileSync(hud, ['new', '--demo', design]);
+  const before = readFileSync(design);
+  const examples = path.join(path.dirname(new URL(import.meta.url).pathname), '..', '..', 'examples');
+  const studio = await startStudio(design, '--scene', path.join(examples, 'demo-scene.json'), '--size', '1280x720');
+  const page = await browser.newPage({ viewport: { width: 1900, height: 1000 } });
+  await page.goto(studio.url);
+  await panel(page, mainTitle).waitFor();
+  await previewCaughtUp(page);
+  const frameImage = () => page.evaluate(() => {
+    const c = document.getElementById('preview');
+    return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data.filter((_, i) => i % 97 === 0));
+  });
+  const first = await frameImage();
+  assert.equal(await page.evaluate(() => studio.preview.frame), 0);
+  await page.locator('#frame').fill('40');
+  await page.waitForFunction(() => studio.preview && studio.preview.frame === 40);
+  assert.notDeepEqual(await frameImage(), first, 'frame 40 differs from frame 0');
+  assert.equal(await page.locator('#frame-number').textContent(), '40');
+
+  // The page's picture for the README: the demo design at frame 40 with
+  // the Boxes panel open and the guides drawn.
+  await openBoxes(page);
+  await page.locator('#guides').check();
+  await previewCaughtUp(page);
+  await page.mouse.move(1200, 400);
+  await page.screenshot({ path: process.env.STUDIO_SCREENSHOT || path.join(dir, 'studio.png') });
+  await page.close();
+  assert.equal(await stopStudio(studio), 0);
+  assert.ok(readFileSync(design).equals(before), 'ended without OK: nothing written');
 });
 
 // One raw HTTP request, so Host and Origin are exactly what the row says.
