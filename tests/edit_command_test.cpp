@@ -1,6 +1,8 @@
 // `hud edit` end to end: the built program, a script, the design file.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "cli_support.h"
 #include "panel_fixture.h"
 #include "test_support.h"
@@ -35,7 +37,7 @@ TEST(EditCommand, AScriptEditsASubPanelAndTheMainPanelAndTheDesignIsSaved)
                               "ok\n");
     HudRun run = runHud(dir, {"edit", "design.hud", "--script", "edit.txt"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.out, "hud: wrote design.hud\n");
     EXPECT_EQ(run.err, "");
 
     HudSettings expected;
@@ -81,14 +83,52 @@ TEST(EditCommand, DumpPanelsShowsEachPanelAsItOpens)
                            "  3 NumControl \"X :\" x=98 y=28 w=88 h=20 label=24 value=255\n"),
               std::string::npos)
         << run.out;
-    // Cancel everywhere still saves: the record is the file's, unchanged
-    EXPECT_TRUE(std::filesystem::exists(dir.path() / "design.hud"));
+    // Cancel everywhere on a new design makes no file
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "design.hud"));
 
     HudRun alone = runHud(dir, {"edit", "missing.hud", "--dump-panels"});
     ASSERT_EQ(alone.status, 0) << alone.err;
     EXPECT_EQ(alone.out.rfind("panel \"Kelvra Head-Up-Display (v2.5)\"", 0), 0u);
     EXPECT_EQ(std::count(alone.out.begin(), alone.out.end(), '\n'), 13);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing.hud"));
+}
+
+TEST(EditCommand, ItSaysWhatItWroteAndACancelledNewDesignIsNotMade)
+{
+    const std::string lineOn = "choose \"Static Items :\" 0\n  panel \"H.U.D Lines\"\n"
+                               "  set \"Line 1\" on\n  ok\n";
+    struct Row {
+        const char *what;
+        bool existed;
+        std::string script;
+        bool written;
+    } rows[] = {
+        {"new, OK", false, mainLine + "ok\n", true},
+        {"new, Cancel", false, mainLine + "cancel\n", false},
+        {"new, a sub-panel's OK, Cancel", false, mainLine + lineOn + "cancel\n", false},
+        {"existing, OK", true, mainLine + "ok\n", true},
+        {"existing, Cancel", true, mainLine + "cancel\n", false},
+        {"existing, a sub-panel's OK, Cancel", true, mainLine + lineOn + "cancel\n", true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir dir;
+        dir.write("edit.txt", row.script);
+        // an existing design an hour old, so that a rewrite shows in its time
+        const auto before = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+        if (row.existed) {
+            ASSERT_EQ(runHud(dir, {"new", "design.hud"}).status, 0);
+            std::filesystem::last_write_time(dir / "design.hud", before);
+        }
+        HudRun run = runHud(dir, {"edit", "design.hud", "--script", "edit.txt"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, row.written ? "hud: wrote design.hud\n" : "");
+        EXPECT_EQ(std::filesystem::exists(dir / "design.hud"), row.existed || row.written);
+        if (row.existed) {
+            EXPECT_EQ(std::filesystem::last_write_time(dir / "design.hud") == before,
+                      !row.written);
+        }
+    }
 }
 
 TEST(EditCommand, UsageMistakesExitWithTwo)

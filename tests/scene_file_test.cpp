@@ -196,7 +196,8 @@ TEST(SceneFile, MissingFileIsNamed)
 TEST(SceneFile, WritingBackKeepsItemsAndReplacesFilters)
 {
     const std::string text = R"({
-  "items": [{"name": "Z", "id": 3, "type": "light", "position": [0.1, 2, 3e-7]}],
+  "items": [{"name": "Z", "id": 3, "type": "light", "position": [0.1, 2, 3e-7],
+             "rotation": [[0, 1, 2, 3], [10, 4, 5, 6]], "scale": [[0, 1, 1, 1]]}],
   "filters": [{"design": "old.hud"}],
   "fps": 25
 })";
@@ -205,26 +206,18 @@ TEST(SceneFile, WritingBackKeepsItemsAndReplacesFilters)
     SceneDocument doc = parseSceneText(text, "s.json", dir.path());
     std::string block = "100 0 1" + std::string(4089, '\0');
     std::string written = standin::sceneText(doc, {block, "5 5"});
+    // one item a line, keys as rows (a single key stays on its line)
     EXPECT_EQ(written, R"({
   "items": [
-    {
-      "name": "Z",
-      "id": 3,
-      "type": "light",
-      "position": [
-        0.1,
-        2,
-        3e-07
-      ]
-    }
+    {"name": "Z", "id": 3, "type": "light", "position": [0.1, 2, 3e-07],
+     "rotation": [
+       [0, 1, 2, 3],
+       [10, 4, 5, 6]],
+     "scale": [[0, 1, 1, 1]]}
   ],
   "filters": [
-    {
-      "settings": "100 0 1"
-    },
-    {
-      "settings": "5 5"
-    }
+    {"settings": "100 0 1"},
+    {"settings": "5 5"}
   ],
   "fps": 25
 }

@@ -41,7 +41,8 @@ void runEditCommand(CLI::App &edit, const EditArgs &a)
     takeIfGiven(edit, "--module", a.module, o.modulePath);
     if (!o.script && !o.dumpPanels)
         throw UsageError("hud edit needs --script FILE or --dump-panels");
-    runEdit(o, std::cout);
+    if (runEdit(o, std::cout))
+        std::cout << "hud: wrote " << a.design << "\n";
     std::cout.flush();
 }
 

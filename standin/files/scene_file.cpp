@@ -485,6 +485,87 @@ std::string blockText(std::string_view block)
     return std::string(block.substr(0, block.find('\0')));
 }
 
+namespace {
+
+std::string scalarText(const Json &value)
+{
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// On one line, with a blank after each comma and colon: [1, 2, 3], {"id": 7}.
+std::string oneLine(const Json &value)
+{
+    std::string text;
+    if (value.is_array()) {
+        for (const Json &element : value)
+            text += (text.empty() ? "" : ", ") + oneLine(element);
+        return "[" + text + "]";
+    }
+    if (value.is_object()) {
+        for (const auto &[key, member] : value.items())
+            text += (text.empty() ? "" : ", ") + scalarText(key) + ": " + oneLine(member);
+        return "{" + text + "}";
+    }
+    return scalarText(value);
+}
+
+bool isKeyList(const Json &value)
+{
+    return value.is_array() && value.size() > 1 && value.front().is_array();
+}
+
+// One item (or filter) a line; a channel with keys on lines of its own
+// below, a key a row.
+std::string entryText(const Json &entry, const std::string &indent)
+{
+    if (!entry.is_object())
+        return oneLine(entry);
+    std::string text;
+    bool afterKeys = false;
+    for (const auto &[key, member] : entry.items()) {
+        const bool keys = isKeyList(member);
+        if (!text.empty())
+            text += keys || afterKeys ? ",\n" + indent + " " : ", ";
+        text += scalarText(key) + ": ";
+        afterKeys = keys;
+        if (!keys) {
+            text += oneLine(member);
+            continue;
+        }
+        std::string rows;
+        for (const Json &row : member)
+            rows += (rows.empty() ? "" : ",\n") + indent + "   " + oneLine(row);
+        text += "[\n" + rows + "]";
+    }
+    return "{" + text + "}";
+}
+
+// The scene as people write it: each top-level field a line, the items and
+// filters one a line, and keys as rows, rather than one number a line.
+std::string readableText(const Json &json)
+{
+    if (!json.is_object())
+        return oneLine(json) + "\n";
+    std::string text;
+    for (const auto &[key, member] : json.items()) {
+        text += text.empty() ? "{\n" : ",\n";
+        text += "  " + scalarText(key) + ": ";
+        if (!member.is_array() || member.empty() ||
+            !(member.front().is_object() || member.front().is_array())) {
+            text += oneLine(member);
+            continue;
+        }
+        std::string entries;
+        for (const Json &entry : member)
+            entries += (entries.empty() ? "" : ",\n") + std::string("    ") +
+                       entryText(entry, "    ");
+        text += "[\n" + entries + "\n  ]";
+    }
+    return (text.empty() ? "{" : text + "\n") + "}\n";
+}
+
+} // namespace
+
 std::string sceneText(const SceneDocument &document, const std::vector<std::string> &blocks)
 {
     Json json = document.json.is_object() ? document.json : Json::object();
@@ -494,7 +575,7 @@ std::string sceneText(const SceneDocument &document, const std::vector<std::stri
             filters.push_back({{"settings", blockText(block)}});
         json["filters"] = std::move(filters);
     }
-    return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    return readableText(json);
 }
 
 void writeSceneFile(const fs::path &path, const SceneDocument &document,

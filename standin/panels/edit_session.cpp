@@ -119,7 +119,32 @@ OptionsOutcome openOptions(Host &host, FilterInstance &instance, PanelDriver &dr
     return {result, panels.faults(), panels.livePanels()};
 }
 
-void runEdit(const EditOptions &options, std::ostream &out)
+namespace {
+
+// Passes every panel on to the driver that plays it, and keeps how the
+// outermost one, the main panel, was closed.
+class MainPanelWatch : public PanelDriver {
+public:
+    explicit MainPanelWatch(PanelDriver &inner) : inner_(inner) {}
+    bool runModal(PanelView &panel) override
+    {
+        ++depth_;
+        bool ok = inner_.runModal(panel);
+        if (--depth_ == 0)
+            mainOk_ = ok;
+        return ok;
+    }
+    bool mainPanelOk() const { return mainOk_; }
+
+private:
+    PanelDriver &inner_;
+    int depth_ = 0;
+    bool mainOk_ = false;
+};
+
+} // namespace
+
+bool runEdit(const EditOptions &options, std::ostream &out)
 {
     std::optional<std::vector<ScriptCommand>> commands;
     std::string scriptName;
@@ -140,17 +165,18 @@ void runEdit(const EditOptions &options, std::ostream &out)
 
     FilterInstance instance(host);
     std::error_code error;
+    std::optional<std::string> original;
     if (fs::exists(options.design, error)) {
-        const std::string bytes = readDesignFile(options.design);
+        original = readDesignFile(options.design);
         // Refused before any panel opens when the edit would end by saving
         // over it; only a warning when nothing is saved.
-        if (auto problem = notADesignMessage(options.design, bytes)) {
+        if (auto problem = notADesignMessage(options.design, *original)) {
             if (!options.script)
                 std::fprintf(stderr, "hud: warning: %s; read as one\n", problem->c_str());
             else if (!options.force)
                 throw HostError(*problem + " (--force saves a design over it)");
         }
-        instance.load(bytes);
+        instance.load(*original);
     }
 
     FileStage stage;
@@ -166,7 +192,8 @@ void runEdit(const EditOptions &options, std::ostream &out)
         driver = &*dumper;
     }
 
-    OptionsOutcome outcome = openOptions(host, instance, *driver);
+    MainPanelWatch watch(*driver);
+    OptionsOutcome outcome = openOptions(host, instance, watch);
     if (outcome.result != 0)
         throw HostError("the module's options did not open (result " +
                         std::to_string(outcome.result) + ")");
@@ -175,9 +202,16 @@ void runEdit(const EditOptions &options, std::ostream &out)
     if (!outcome.faults.empty())
         throw HostError("the module misused the panel services: " + outcome.faults.front());
     if (!player)
-        return;
+        return false;
     stage.commit();
-    writeDesignFile(options.design, instance.save());
+    // A cancelled main panel keeps what its sub-panels and "Load HUD" did,
+    // as in the renderer, but makes no new design file and rewrites an
+    // existing one only when that changed it.
+    const std::string saved = instance.save();
+    if (!watch.mainPanelOk() && (!original || *original == saved))
+        return false;
+    writeDesignFile(options.design, saved);
+    return true;
 }
 
 } // namespace standin

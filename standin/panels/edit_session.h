@@ -5,8 +5,8 @@
 // not exist yet), the interface server is activated on it, and the script
 // answers every panel that opens. When the play matches the panels to its
 // last line, the instance is saved back over the design file (temporary
-// file, then rename), and every file the script saved through "Save HUD"
-// appears. When it does not, nothing is written at all: file buttons work on
+// file, then rename; not when a new design's main panel was cancelled), and
+// every file the script saved through "Save HUD" appears. When it does not, nothing is written at all: file buttons work on
 // staged copies until the end, so a script that fails after a "Save HUD"
 // leaves that file untouched too.
 #ifndef STANDIN_PANELS_EDIT_SESSION_H
@@ -35,11 +35,13 @@ struct EditOptions {
     bool force = false; // save over a file that is not a design
 };
 
-// Runs the edit; panel dumps go to out. Throws HostError (a message naming
-// the script line, panel and control when the script does not match) and
-// then has written nothing. Without a script the main panel is dumped and
-// cancelled, and nothing is written either.
-void runEdit(const EditOptions &options, std::ostream &out);
+// Runs the edit; panel dumps go to out. True when the design file was
+// written: after OK in the main panel, or after Cancel when the sub-panels
+// changed an existing design (a new design is not made on Cancel). Throws
+// HostError (a message naming the script line, panel and control when the
+// script does not match) and then has written nothing. Without a script the
+// main panel is dumped and cancelled, and nothing is written either.
+bool runEdit(const EditOptions &options, std::ostream &out);
 
 // What opening the filter's options on an instance came to.
 struct OptionsOutcome {
