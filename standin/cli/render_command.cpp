@@ -276,15 +276,24 @@ void refuseOverwritingInputs(const RenderOptions &o, const RenderShape &shape, b
     }
 }
 
-// Frames held at once while one is rendered: the frame itself, its
-// interleaved copy and its encoded bytes on the way out.
-constexpr uint64_t kFramesInFlight = 3;
+// Frames held at once by each lane: the frame itself, its interleaved copy
+// and its encoded bytes on the way out. A render has one frame per lane in
+// flight.
+constexpr uint64_t kFramesPerLane = 3;
 
-void checkFrameMemory(ImageSize size)
+void checkFrameMemory(ImageSize size, size_t lanes)
 {
-    checkMemory(static_cast<uint64_t>(size.width) * static_cast<uint64_t>(size.height) * 4 *
-                    kFramesInFlight,
-                "rendering " + sizeText(size) + " frames");
+    const uint64_t perLane = static_cast<uint64_t>(size.width) *
+                             static_cast<uint64_t>(size.height) * 4 * kFramesPerLane;
+    try {
+        checkMemory(perLane * lanes, "rendering " + sizeText(size) + " frames" +
+                                         (lanes > 1 ? " on " + std::to_string(lanes) + " lanes"
+                                                    : ""));
+    } catch (const HostError &e) {
+        if (lanes == 1 || perLane > availableMemory())
+            throw;
+        throw HostError(std::string(e.what()) + " (--jobs 1 renders one frame at a time)");
+    }
 }
 
 // The input's frames and the size they all have.
@@ -440,10 +449,8 @@ void runRender(RenderOptions o)
     const double fps = videoIn && !o.fps ? videoIn->rate.value() : input.fps;
     Source source;
     std::optional<VideoOutput> videoOut;
-    if (o.out) {
+    if (o.out)
         source = openSource(o, shape, input, videoIn);
-        checkFrameMemory(source.size);
-    }
     refuseOverwritingInputs(o, shape, videoIn.has_value());
     if (shape.videoOut)
         videoOut = videoOutput(o, source, videoIn, shape, fps);
@@ -460,6 +467,8 @@ void runRender(RenderOptions o)
         o.out ? static_cast<size_t>(std::min<int64_t>(
                     static_cast<int64_t>(lanesForJobs(jobsFor(o))), frames))
               : 1;
+    if (o.out)
+        checkFrameMemory(source.size, laneCount);
     RenderLanes lanes(hostOptions, input.scene.scene, input.blocks, laneCount);
 
     if (o.out) {
