@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows plug-in file, proven as the renderer would load it:
 #   1. cross-builds the 32-bit module and console host (preset windows) and
-#      the Linux ones (preset ci);
+#      the Linux ones (preset ci, or the preset given: `sanitize` runs the
+#      Linux side under AddressSanitizer and UndefinedBehaviorSanitizer);
 #   2. checks the module's export and import tables, and that the checker
 #      itself rejects the faults it is there for;
 #   3. compares digests of the module's float-to-pixel arithmetic over wide
@@ -15,13 +16,20 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+linux_preset=${1:-ci}
+linux=$root/build/$linux_preset
+if [ "$linux_preset" = sanitize ]; then
+  # As the sanitize test preset runs the tests.
+  export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+  export LSAN_OPTIONS=suppressions=$root/tests/lsan-suppressions.txt:print_suppressions=0
+fi
 scripts/install-deps.sh
 scripts/install-windows-deps.sh
 jobs=$(nproc)
 
-echo "-- building (ci and windows presets)" >&2
-cmake --preset ci >/dev/null
-cmake --build --preset ci -j"$jobs" --target hud hud_console hud_float_sweep kelvra_hud >/dev/null
+echo "-- building ($linux_preset and windows presets)" >&2
+cmake --preset "$linux_preset" >/dev/null
+cmake --build --preset "$linux_preset" -j"$jobs" --target hud hud_console hud_float_sweep kelvra_hud >/dev/null
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j"$jobs" >/dev/null
 
@@ -39,7 +47,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 
-work=$root/build/windows/compare
+work=$root/build/windows/compare-$linux_preset
 rm -rf "$work"
 mkdir -p "$work/designs" "$work/hud" "$work/linux" "$work/windows"
 cp tests/windows/scene.json "$work/scene.json"
@@ -48,14 +56,14 @@ cd "$work"
 # Paths are relative to the work folder, so the Windows program sees no
 # Unix path. hud is the real Linux host; the two consoles run the same code.
 hud() { # its "wrote ..." lines are shown only when it fails
-  "$root/build/ci/standin/hud" render --module "$root/build/ci/kelvra_hud.so" "$@" 2>hud.err ||
+  "$linux/standin/hud" render --module "$linux/kelvra_hud.so" "$@" 2>hud.err ||
     { cat hud.err >&2; return 1; }
 }
-console_linux() { "$root/build/ci/standin/hud-console" --module "$root/build/ci/kelvra_hud.so" "$@"; }
+console_linux() { "$linux/standin/hud-console" --module "$linux/kelvra_hud.so" "$@"; }
 console_windows() { wine "$root/build/windows/standin/hud-console.exe" --module ../kelvra_hud.p "$@"; }
 
 echo "-- float sweeps" >&2
-"$root/build/ci/hud_float_sweep" >linux/float-sweep.txt
+"$linux/hud_float_sweep" >linux/float-sweep.txt
 wine "$root/build/windows/hud_float_sweep.exe" >windows/float-sweep.txt
 
 # The designs are made once, by the Linux build, and read by every run, as
