@@ -13,7 +13,7 @@ packages=(
   parallel hyperfine
   clang libclang-rt-14-dev
   libcpp-httplib-dev chromium xdg-utils
-  pandoc man-db dpkg-dev
+  pandoc man-db dpkg-dev jq
 )
 
 # node and npm run the studio's browser tests; Debian's, unless the machine
