@@ -93,6 +93,9 @@ TEST(ResourceBounds, EachEndsInAClearMessage)
          {"render", "--in", "f_%d.png", "--frames", "0-2147483647", "--out", "o_%d.png"}, 1,
          "--in f_%d.png: f_2.png does not exist (2147483646 of the 2147483648 frames are "
          "missing)"},
+        {"2^31 frames numbered in a folder's name",
+         {"render", "--in", "d%d/f.png", "--frames", "0-2147483647", "--out", "o_%d.png"}, 1,
+         "--in d%d/f.png: d1/f.png does not exist"},
         {"2^32 frames, none there",
          {"render", "--in", "g_%d.png", "--frames", "-2147483648-2147483647", "--out", "o_%d.png"},
          1,
@@ -132,6 +135,7 @@ TEST(ResourceBounds, EachEndsInAClearMessage)
         std::filesystem::resize_file(dir / "huge.json", (16 << 20) + 1);
         standin::writeImage((dir / "f_0.png").string(), standin::Frame(2, 2));
         standin::writeImage((dir / "f_1.png").string(), standin::Frame(2, 2));
+        standin::writeImage((dir / "d0/f.png").string(), standin::Frame(2, 2));
         const std::vector<std::string> before = dir.list();
 
         HudRun run = runHud(dir, row.args, "", {"timeout", "60"});

@@ -179,14 +179,26 @@ RenderInput readInput(const RenderOptions &o)
 
 // The frames of the span with a file, from one listing of the folder
 // rather than a look per frame (a span can hold 2^32 numbers).
-std::set<int32_t> framesPresent(const FramePattern &in, FrameSpan span)
+std::set<int32_t> framesPresent(const FramePattern &in, FrameSpan span, bool *complete = nullptr)
 {
     std::set<int32_t> present;
     std::error_code ec;
+    if (complete)
+        *complete = true;
     if (!in.numberInFileName()) {
-        for (int64_t n = span.first; n <= span.last; ++n)
-            if (std::filesystem::exists(in.name(static_cast<int32_t>(n)), ec))
+        // The number names a folder: a look per frame, up to the first
+        // missing one when the span is too long to look at every frame.
+        constexpr int64_t kMostLooks = 100000;
+        const bool whole = static_cast<int64_t>(span.last) - span.first < kMostLooks;
+        for (int64_t n = span.first; n <= span.last; ++n) {
+            if (std::filesystem::exists(in.name(static_cast<int32_t>(n)), ec)) {
                 present.insert(static_cast<int32_t>(n));
+            } else if (!whole) {
+                if (complete)
+                    *complete = false;
+                break;
+            }
+        }
         return present;
     }
     std::filesystem::path folder = std::filesystem::path(in.name(span.first)).parent_path();
@@ -204,10 +216,11 @@ std::set<int32_t> framesPresent(const FramePattern &in, FrameSpan span)
 ImageSize checkImageInput(const FramePattern &in, FrameSpan span)
 {
     if (in.isSequence()) {
-        const std::set<int32_t> present = framesPresent(in, span);
+        bool complete = true;
+        const std::set<int32_t> present = framesPresent(in, span, &complete);
         const int64_t count = static_cast<int64_t>(span.last) - span.first + 1;
         const int64_t missing = count - static_cast<int64_t>(present.size());
-        if (missing == count)
+        if (missing == count && complete)
             throw HostError("--in " + in.text() + " matches no file for frames " + spanText(span) +
                             " (" + in.name(span.first) + " does not exist)");
         if (missing > 0) {
@@ -215,9 +228,10 @@ ImageSize checkImageInput(const FramePattern &in, FrameSpan span)
             for (auto n = present.begin(); n != present.end() && *n == firstMissing; ++n)
                 ++firstMissing;
             throw HostError("--in " + in.text() + ": " +
-                            in.name(static_cast<int32_t>(firstMissing)) + " does not exist (" +
-                            std::to_string(missing) + " of the " + std::to_string(count) +
-                            " frames are missing)");
+                            in.name(static_cast<int32_t>(firstMissing)) + " does not exist" +
+                            (complete ? " (" + std::to_string(missing) + " of the " +
+                                            std::to_string(count) + " frames are missing)"
+                                      : ""));
         }
     }
     return readImageSize(in.name(span.first));
