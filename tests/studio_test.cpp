@@ -125,7 +125,7 @@ struct DriverRun {
         standin::BrowserDriver driver(channel, host, dir.path(), stage);
         driver.onChange([&] { published.push_back(driver.describe()); });
         driver.beginActivation();
-        standin::PanelHost panels(driver);
+        standin::PanelHost panels(driver, {{7, "Plane"}});
         host.provide(standin::kPanelServices, panels.services());
         EXPECT_EQ(host.activate(standin::kInterfaceClass, MODULE_INTERFACE_VERSION, instance.raw()), 0);
         host.provide(standin::kPanelServices, nullptr);
@@ -154,6 +154,8 @@ TEST(StudioDriver, PlaysThePageAsScriptLinesThatReplayToTheSameBlock)
         closing(1, "H.U.D Boxes", true),
         edit(0, mainTitle, 8, "../out.hud"), // leaves the folder: refused
         edit(0, mainTitle, 11, "2"),         // "Base Size :" Medium
+        edit(0, mainTitle, 4, "99"),         // "Horizon Control :": no such object, refused
+        edit(0, mainTitle, 4, "7"),          // the scene's plane
         closing(0, mainTitle, true),
     });
     const std::vector<std::string> expected = {
@@ -166,6 +168,7 @@ TEST(StudioDriver, PlaysThePageAsScriptLinesThatReplayToTheSameBlock)
         "  set \"Boxes RGB :\" 255,0,7",
         "  ok",
         "choose \"Base Size :\" 2",
+        "set \"Horizon Control :\" 7",
         "ok",
     };
     EXPECT_EQ(run.lines, expected);
@@ -175,7 +178,8 @@ TEST(StudioDriver, PlaysThePageAsScriptLinesThatReplayToTheSameBlock)
     // Every refusal reached the page as a message.
     ASSERT_FALSE(run.published.empty());
     std::string messages = run.published.back()["messages"].dump();
-    for (const char *part : {"x20", "2147483648", "not the one on top", "..\\\" is not accepted"})
+    for (const char *part : {"x20", "2147483648", "not the one on top", "..\\\" is not accepted",
+                             "99\\\" is not an object it lists"})
         EXPECT_NE(messages.find(part), std::string::npos) << part << " in " << messages;
 
     // The same lines through `hud edit` give the same block.
@@ -186,6 +190,7 @@ TEST(StudioDriver, PlaysThePageAsScriptLinesThatReplayToTheSameBlock)
     standin::EditOptions o;
     o.design = run.dir / "replayed.hud";
     o.script = scriptFile;
+    o.scene = run.dir.write("scene.json", R"({"items": [{"id": 7, "type": "object", "name": "Plane"}]})");
     std::ostringstream out;
     standin::runEdit(o, out);
     EXPECT_EQ(TempDir::read(o.design), block);
