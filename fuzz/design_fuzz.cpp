@@ -34,7 +34,7 @@ std::vector<std::string> lines(const std::string &text)
 }
 
 // show -> set on a new design gives the block the design itself is
-// rewritten to.
+// rewritten to (forced: the input need not look like a design).
 void showSetsBack(const std::string &design)
 {
     const std::string copy = (fuzz::scratch() / "copy.hud").string();
@@ -44,7 +44,7 @@ void showSetsBack(const std::string &design)
     } catch (const standin::UsageError &e) {
         fuzz::fail(std::string("a shown line is no valid assignment: ") + e.what());
     }
-    standin::setDesign(design, {});
+    standin::setDesign(design, {}, true);
     fuzz::require(bytesOf(copy) == bytesOf(design), "show then set gives another block");
 }
 
