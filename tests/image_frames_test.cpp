@@ -49,14 +49,16 @@ void writeRaw(const std::string &path, int w, int h, int channels, OIIO::TypeDes
 TEST(ImageFiles, LosslessFormatsRoundTripExactly)
 {
     TempDir dir;
-    for (const char *ext : {"png", "tif", "tga", "exr"}) {
+    // sgi: a writer without an I/O proxy, encoded through an in-memory file
+    for (const char *ext : {"png", "tif", "tga", "exr", "sgi"}) {
         SCOPED_TRACE(ext);
         std::string path = (dir / (std::string("f.") + ext)).string();
         standin::writeImage(path, asymmetric());
         EXPECT_EQ(standin::readImageSize(path).width, 3);
         EXPECT_EQ(standin::readImage(path), asymmetric());
     }
-    EXPECT_EQ(dir.list(), (std::vector<std::string>{"f.exr", "f.png", "f.tga", "f.tif"}))
+    EXPECT_EQ(dir.list(),
+              (std::vector<std::string>{"f.exr", "f.png", "f.sgi", "f.tga", "f.tif"}))
         << "no temporary file left";
 }
 

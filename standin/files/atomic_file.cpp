@@ -201,14 +201,19 @@ PendingFile::PendingFile(const fs::path &target) : target_(target)
     fd_ = openNew(temporary_.string().c_str());
     if (fd_ < 0)
         fail(std::strerror(errno));
-    slot_ = claimSlot(temporary_.string());
     std::error_code ec;
     fs::file_status previous = fs::status(resolved_, ec);
     if (fs::exists(previous)) {
         fs::permissions(temporary_, previous.permissions(), ec);
-        if (ec)
+        if (ec) {
+            // No destructor runs for a constructor that throws.
+            closeFile(fd_);
+            std::error_code ignored;
+            fs::remove(temporary_, ignored);
             fail("cannot give it the permissions of the file it replaces: " + ec.message());
+        }
     }
+    slot_ = claimSlot(temporary_.string());
 }
 
 PendingFile::~PendingFile()
