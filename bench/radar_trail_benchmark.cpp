@@ -12,10 +12,10 @@
 
 #include "render/hud_canvas.h"
 #include "render/live_items.h"
-#include "render/primitives.h"
 #include "render/scale.h"
 #include "shell/hud_settings.h"
 #include "standin/core/standin.h"
+#include "tests/plain_sweep.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -42,19 +42,6 @@ struct Trail {
     const char *name;
     int32_t radius; // in the 640 x 480 base grid, scaled by 3 to the frame
 };
-
-// The plain loop: every one of `lines` lines, here the first `drawn`.
-void plainSweep(int32_t cx, int32_t cy, int32_t radius, int32_t angle, int32_t lines,
-                int32_t drawn, const uint8_t colour[3])
-{
-    const double step = 1.0 / lines;
-    for (int32_t i = 0; i < drawn; ++i) {
-        double theta = static_cast<double>(static_cast<int64_t>(angle) - i) * 0.017452006980802792;
-        int32_t x = hudSaturate(static_cast<int64_t>(cx) + hudTruncToInt(rotateX(0, radius, theta)));
-        int32_t y = hudSaturate(static_cast<int64_t>(cy) + hudTruncToInt(rotateY(0, radius, theta)));
-        hudLineBlend(x, y, cx, cy, colour, 1.0 - i * step);
-    }
-}
 
 } // namespace
 
@@ -91,7 +78,7 @@ int main()
         const int32_t sampled = HUD_RADAR_TRAIL_DRAWN;
         const uint8_t colour[3] = {0, 255, 64};
         const double sampleMs = medianMs(3, [&](int number) {
-            plainSweep(960, 540, hudScale(t.radius, 3.0), 4 * number, INT32_MAX, sampled, colour);
+            plainsweep::sweep(960, 540, hudScale(t.radius, 3.0), 4 * number, INT32_MAX, sampled, colour);
         });
         hudCanvas = {};
         const double plainMs = sampleMs * (static_cast<double>(INT32_MAX) / sampled);

@@ -12,28 +12,14 @@
 #include <vector>
 
 #include "render/live_items.h"
-#include "render/primitives.h"
-#include "render/scale.h"
 #include "tests/live_host.h"
+#include "tests/plain_sweep.h"
 #include "tests/test_canvas.h"
 
 namespace {
 
-const double sweepRadians = 0.017452006980802792; // one sweep degree
+using plainsweep::sweepRadians;
 const int32_t bound = HUD_RADAR_TRAIL_DRAWN;
-
-// The sweep as a loop over the first `drawn` of `lines` trail lines.
-void plainSweep(int32_t cx, int32_t cy, int32_t radius, int32_t angle, int32_t lines,
-                int32_t drawn, const uint8_t colour[3])
-{
-    const double step = 1.0 / lines;
-    for (int32_t i = 0; i < drawn; ++i) {
-        double theta = static_cast<double>(static_cast<int64_t>(angle) - i) * sweepRadians;
-        int32_t x = hudSaturate(static_cast<int64_t>(cx) + hudTruncToInt(rotateX(0, radius, theta)));
-        int32_t y = hudSaturate(static_cast<int64_t>(cy) + hudTruncToInt(rotateY(0, radius, theta)));
-        hudLineBlend(x, y, cx, cy, colour, 1.0 - i * step);
-    }
-}
 
 struct Geometry {
     const char *name;
@@ -64,7 +50,7 @@ std::vector<uint8_t> sweepOnce(const Geometry &g, int32_t lines, int32_t drawn, 
     }
     const uint8_t colour[3] = {255, 200, 7};
     if (plain)
-        plainSweep(g.cx, g.cy, g.radius, g.angle, lines, drawn, colour);
+        plainsweep::sweep(g.cx, g.cy, g.radius, g.angle, lines, drawn, colour);
     else
         hudRadarSweep(g.cx, g.cy, g.radius, g.angle, lines, colour);
     return canvas.rgb();
@@ -118,6 +104,6 @@ TEST_F(RadarTrailModule, ATrailOfInt32MaxLinesIsTheBoundedLoopThroughTheModule)
 
     TestCanvas expected(320, 240);
     const uint8_t colour[3] = {10, 250, 128};
-    plainSweep(150, 100, 400, 21, INT32_MAX, bound, colour);
+    plainsweep::sweep(150, 100, 400, 21, INT32_MAX, bound, colour);
     EXPECT_EQ(livehost::rgbOf(image), expected.rgb());
 }
