@@ -200,3 +200,25 @@ TEST(VideoRender, ErrorsAreOneLineAndLeaveNoVideo)
         EXPECT_EQ(dir.list(), (std::vector<std::string>{"broken.mp4", "clip.mkv"}));
     }
 }
+
+TEST(VideoRender, EveryJobCountGivesTheSameFrames)
+{
+    // The demo's blinkers and radar over a video, in and out: decoding and
+    // encoding stay in frame order however many frames are in flight.
+    TempDir dir;
+    makeClip(dir / "clip.mkv", "64x48", 24, 20, {"-c:v", "ffv1"});
+    std::vector<Frame> first;
+    for (const char *jobs : {"1", "2", "3", "8"}) {
+        SCOPED_TRACE(jobs);
+        const std::string out = std::string("out-") + jobs + ".mkv";
+        HudRun run = runHud(dir, {"render", "--demo", "--quiet", "--in", "clip.mkv", "--jobs",
+                                  jobs, "--out", out, "--codec", "ffv1", "--pix-fmt", "bgra"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::vector<Frame> frames = decode(dir / out);
+        ASSERT_EQ(frames.size(), 20u);
+        if (first.empty())
+            first = frames;
+        EXPECT_EQ(frames, first);
+    }
+    EXPECT_NE(first.front(), first.back());
+}
