@@ -33,6 +33,27 @@ public:
     virtual void write(int32_t number, const Frame &frame) = 0;
 };
 
+// A source whose reading comes in two steps, so that a parallel render can
+// decode on several threads: fetch takes a frame's bytes off the input, in
+// frame order, one call at a time (nothing once an open-ended source has
+// run out); decode makes the frame of them and may run for several frames
+// at once on any threads. read does both.
+class StagedFrameSource : public FrameSource {
+public:
+    struct Fetched {
+        virtual ~Fetched() = default;
+    };
+    virtual std::unique_ptr<Fetched> fetch(int32_t number) = 0;
+    virtual Frame decode(std::unique_ptr<Fetched> fetched) = 0;
+    std::optional<Frame> read(int32_t number) final
+    {
+        std::unique_ptr<Fetched> fetched = fetch(number);
+        if (!fetched)
+            return std::nullopt;
+        return decode(std::move(fetched));
+    }
+};
+
 // A sink whose writing comes in two steps, so that a parallel render can
 // do the costly one on several threads: prepare (encoding, say) may run for
 // several frames at once on any threads; commit then makes each prepared

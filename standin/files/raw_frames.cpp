@@ -27,20 +27,33 @@ RawFrameReader::RawFrameReader(std::istream &in, int32_t width, int32_t height, 
         throw HostError("raw frames need a size of at least 1x1");
 }
 
-std::optional<Frame> RawFrameReader::read(int32_t number)
+namespace {
+struct RawFrameBytes : StagedFrameSource::Fetched {
+    // Not zeroed first: the stream fills every byte or the frame is refused.
+    std::unique_ptr<uint8_t[]> data;
+};
+} // namespace
+
+std::unique_ptr<StagedFrameSource::Fetched> RawFrameReader::fetch(int32_t number)
 {
     const size_t bytes = static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4;
-    std::vector<uint8_t> data(bytes);
-    in_.read(reinterpret_cast<char *>(data.data()), static_cast<std::streamsize>(bytes));
+    auto fetched = std::make_unique<RawFrameBytes>();
+    fetched->data.reset(new uint8_t[bytes]);
+    in_.read(reinterpret_cast<char *>(fetched->data.get()), static_cast<std::streamsize>(bytes));
     const auto got = static_cast<size_t>(in_.gcount());
     if (got == 0 && bytes > 0 && in_.eof())
-        return std::nullopt;
+        return nullptr;
     if (got != bytes)
         throw HostError(name_ + " ended inside frame " + std::to_string(number) + " (" +
                         std::to_string(got) + " of " + std::to_string(bytes) + " bytes of a " +
                         std::to_string(width_) + "x" + std::to_string(height_) +
                         " RGBA frame)");
-    return Frame::fromRgba8(width_, height_, data.data());
+    return fetched;
+}
+
+Frame RawFrameReader::decode(std::unique_ptr<Fetched> fetched)
+{
+    return Frame::fromRgba8(width_, height_, static_cast<RawFrameBytes &>(*fetched).data.get());
 }
 
 RawFrameWriter::RawFrameWriter(std::ostream &out, std::string name)

@@ -15,13 +15,15 @@ namespace standin {
 // Puts a standard stream into binary mode (a no-op but on Windows).
 void setBinaryMode(std::FILE *stream);
 
-class RawFrameReader : public FrameSource {
+class RawFrameReader : public StagedFrameSource {
 public:
     RawFrameReader(std::istream &in, int32_t width, int32_t height,
                    std::string name = "standard input");
-    // Nothing at a clean end between frames; HostError naming the frame
-    // number for a partial frame.
-    std::optional<Frame> read(int32_t number) override;
+    // The frame's bytes off the stream. Nothing at a clean end between
+    // frames; HostError naming the frame number for a partial frame.
+    std::unique_ptr<Fetched> fetch(int32_t number) override;
+    // The bytes into the host's planes.
+    Frame decode(std::unique_ptr<Fetched> fetched) override;
 
 private:
     std::istream &in_;

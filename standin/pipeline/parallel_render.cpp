@@ -59,6 +59,7 @@ namespace {
 struct Job {
     int32_t number = 0;
     std::size_t lane = 0;
+    std::unique_ptr<StagedFrameSource::Fetched> fetched;
     std::optional<Frame> frame;
     std::unique_ptr<StagedFrameSink::Prepared> prepared;
     // What went wrong with this frame, raised when its turn to be written
@@ -76,6 +77,7 @@ int64_t renderInParallel(RenderLanes &lanes, FrameSource &source, FrameSink &sin
     using Lane = RenderLanes::Lane;
     const std::size_t laneCount = lanes.size();
     const bool readInParallel = source.concurrentReads() && !plan.untilEnd;
+    auto *fetching = readInParallel ? nullptr : dynamic_cast<StagedFrameSource *>(&source);
     auto *staged = dynamic_cast<StagedFrameSink *>(&sink);
     const int64_t total = plan.untilEnd ? 0 : static_cast<int64_t>(plan.last) - plan.first + 1;
     const int64_t end = plan.untilEnd ? static_cast<int64_t>(INT32_MAX) + 1 : plan.last + 1;
@@ -112,7 +114,12 @@ int64_t renderInParallel(RenderLanes &lanes, FrameSource &source, FrameSink &sin
             job->lane = lane;
             ++next;
             try {
-                if (!readInParallel && !(job->frame = source.read(job->number))) {
+                bool got = true;
+                if (fetching)
+                    got = (job->fetched = fetching->fetch(job->number)) != nullptr;
+                else if (!readInParallel)
+                    got = (job->frame = source.read(job->number)).has_value();
+                if (!got) {
                     if (plan.untilEnd) {
                         control.stop();
                         return nullptr;
@@ -131,6 +138,8 @@ int64_t renderInParallel(RenderLanes &lanes, FrameSource &source, FrameSink &sin
             try {
                 if (readInParallel && !(job->frame = source.read(job->number)))
                     throw endedBefore(*job);
+                if (job->fetched)
+                    job->frame = fetching->decode(std::move(job->fetched));
                 Lane &lane = *lanes.lanes_[job->lane];
                 catchUpFrames(lane.stack, static_cast<int32_t>(lane.next), job->number, plan.fps);
                 const double time = job->number / plan.fps;
