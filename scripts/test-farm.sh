@@ -65,6 +65,6 @@ printf '%s\n' "$slurm_script" > hud-farm.sbatch
 array=$(sed -n 's/^#SBATCH --array=\([0-9]*\)-\([0-9]*\)$/\1 \2/p' hud-farm.sbatch)
 [ -n "$array" ] || { echo "README: the Slurm script has no --array=A-B" >&2; exit 1; }
 for task in $(seq $array); do
-  SLURM_ARRAY_TASK_ID=$task bash hud-farm.sbatch
+  SLURM_ARRAY_TASK_ID=$task SLURM_CPUS_PER_TASK=4 bash hud-farm.sbatch
 done
 compare "Slurm array script"
