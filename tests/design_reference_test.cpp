@@ -82,6 +82,29 @@ TEST(DesignReference, ItemNumbersAndAxesAreFilledIn)
     }
 }
 
+TEST(DesignReference, IndexesBecomeTheKeyOfTheirExplanation)
+{
+    struct Row {
+        const char *name, *key;
+        int index;
+    } rows[] = {
+        {"box[2].w", "box[i].w", 2},
+        {"radarScan[7]", "radarScan[i]", 7},
+        {"leadValue", "leadValue", -1},
+        {"box[99999999999].w", "box[i].w", 100000}, // saturates
+        {"box[].w", "box[].w", -1},
+        {"box[1a].w", "box[1a].w", -1},
+        {"box[-1].w", "box[-1].w", -1},
+        {"box[3", "box[3", -1},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        int index = -7;
+        EXPECT_EQ(standin::reference::explanationKey(row.name, &index), row.key);
+        EXPECT_EQ(index, row.index);
+    }
+}
+
 TEST(DesignReference, CommittedDocumentIsWhatTheFieldTableMakes)
 {
     const std::filesystem::path docs = HUD_DOCS_DIR;

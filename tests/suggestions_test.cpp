@@ -37,6 +37,10 @@ TEST(Suggestions, EachMisspelledNameGetsTheNearestKnownOnes)
         {{"set", "a.hud", "box[4].w=3"}, "", "", "unknown field \"box[4].w\" (index 0 to 3)"},
         {{"set", "a.hud", "meter[3].x=1"}, "", "", "unknown field \"meter[3].x\" (index 0 to 2)"},
         {{"set", "a.hud", "radarScan[8]=1"}, "", "", "unknown field \"radarScan[8]\" (index 0 to 7)"},
+        {{"set", "a.hud", "box[99999999999].w=1"}, "", "",
+         "unknown field \"box[99999999999].w\" (index 0 to 3)"},
+        {{"set", "a.hud", "box[-1].w=1"}, "", "", "unknown field \"box[-1].w\" (did you mean "
+                                                 "\"box[1].w\"?)"},
         {{"set", "a.hud", "zzz=1"}, "", "", "unknown field \"zzz\" (hud show lists them)"},
         {{"render", "--scene", "s.json", "--frames", "0", "--out", "f.png"}, "s.json",
          "{\"fps\": 30, \"itms\": []}", "s.json:1: unknown field \"itms\" (did you mean \"items\"?)"},

@@ -1,5 +1,6 @@
 #include "standin/reference/field_reference.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 
@@ -269,14 +270,20 @@ std::string explanationKey(std::string_view name, int *index)
         if (name[p] != '[')
             continue;
         size_t end = name.find(']', p);
-        if (end == std::string_view::npos)
+        if (end == std::string_view::npos) {
+            key += name.substr(p + 1);
             break;
+        }
         std::string_view digits = name.substr(p + 1, end - p - 1);
+        // Any run of digits is an index; a long one saturates, as no array
+        // is that long anyway.
         int value = 0;
-        bool numeric = !digits.empty() && digits.size() < 4;
+        bool numeric = !digits.empty();
         for (char c : digits) {
             numeric = numeric && std::isdigit(static_cast<unsigned char>(c));
-            value = value * 10 + (c - '0');
+            if (!numeric)
+                break;
+            value = std::min(value * 10 + (c - '0'), 100000);
         }
         if (!numeric)
             continue;
