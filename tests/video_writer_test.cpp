@@ -95,6 +95,9 @@ TEST(VideoWriter, CodecPixelFormatAndCrfPassThrough)
         {"libx265", std::nullopt, "30", "b.mkv", "hevc", "", "-c:v libx265 -crf 30"},
         {"png", "rgba", std::nullopt, "c.mov", "png", "rgba", "-c:v png -pix_fmt rgba"},
         {"ffv1", std::nullopt, std::nullopt, "d.mkv", "ffv1", "", "-c:v ffv1 -f matroska"},
+        {std::nullopt, std::nullopt, std::nullopt, "e.webm", "vp9", "",
+         "-c:v libvpx-vp9 -b:v 0 -row-mt 1 -pix_fmt yuva420p -crf 31 -f webm"},
+        {std::nullopt, std::nullopt, "40", "f.webm", "vp9", "", "-pix_fmt yuva420p -crf 40 -f"},
     };
     TempDir dir;
     for (const Case &c : cases) {

@@ -19,6 +19,7 @@ struct Container {
     const char *muxer; // the temporary name has no extension to go by
     const char *codec, *pixelFormat;
     std::vector<std::string> tuning; // the default codec's, only with it
+    const char *crf;                 // the default codec's, unless --crf; null: its own
     std::vector<std::string> audioCopied; // empty: every codec
     const char *audioEncoder;
 };
@@ -26,15 +27,15 @@ struct Container {
 const std::array<Container, 4> &containers()
 {
     static const std::array<Container, 4> table = {{
-        {".mp4", "mp4", "libx264", "yuv420p", {},
+        {".mp4", "mp4", "libx264", "yuv420p", {}, nullptr,
          {"aac", "mp3", "ac3", "eac3", "opus", "flac", "alac"}, "aac"},
-        {".mkv", "matroska", "libx264", "yuv420p", {}, {}, "aac"},
-        {".mov", "mov", "prores_ks", "yuva444p10le", {"-profile:v", "4444"},
+        {".mkv", "matroska", "libx264", "yuv420p", {}, nullptr, {}, "aac"},
+        {".mov", "mov", "prores_ks", "yuva444p10le", {"-profile:v", "4444"}, nullptr,
          {"aac", "mp3", "ac3", "alac", "pcm_s16le", "pcm_s24le", "pcm_s16be", "pcm_s24be"},
          "aac"},
         // Constant quality (-b:v 0 with -crf) and row threads, which VP9
         // needs to use more than a core or two.
-        {".webm", "webm", "libvpx-vp9", "yuva420p", {"-b:v", "0", "-row-mt", "1"},
+        {".webm", "webm", "libvpx-vp9", "yuva420p", {"-b:v", "0", "-row-mt", "1"}, "31",
          {"opus", "vorbis"}, "libopus"},
     }};
     return table;
@@ -102,8 +103,8 @@ std::vector<std::string> encoderArguments(const VideoOutput &output,
         args.insert(args.end(), {"-pix_fmt", e.pixelFormat.value_or(c.pixelFormat)});
     if (e.crf)
         args.insert(args.end(), {"-crf", *e.crf});
-    else if (!e.codec && std::string(c.codec) == "libvpx-vp9")
-        args.insert(args.end(), {"-crf", "31"});
+    else if (!e.codec && c.crf)
+        args.insert(args.end(), {"-crf", c.crf});
     args.insert(args.end(), {"-f", c.muxer, ffmpegFileArgument(file)});
     return args;
 }
