@@ -9,10 +9,14 @@
 #include <io.h>
 #define HUD_ISATTY _isatty
 #define HUD_FILENO _fileno
+#define HUD_DUP _dup
+#define HUD_FDOPEN _fdopen
 #else
 #include <unistd.h>
 #define HUD_ISATTY isatty
 #define HUD_FILENO fileno
+#define HUD_DUP dup
+#define HUD_FDOPEN fdopen
 #endif
 
 namespace standin {
@@ -29,12 +33,25 @@ constexpr std::chrono::milliseconds kRedraw{100};
 TerminalProgress::TerminalProgress(bool wanted)
     : active_(wanted && HUD_ISATTY(HUD_FILENO(stderr)) != 0)
 {
+    // A stream of its own on the terminal: while an image codec runs,
+    // standard error is turned away from it (see QuietLibrary), and the
+    // line must still be drawn.
+    if (active_) {
+        const int fd = HUD_DUP(HUD_FILENO(stderr));
+        out_ = fd >= 0 ? HUD_FDOPEN(fd, "w") : nullptr;
+        if (!out_)
+            out_ = stderr;
+    }
 }
 
 TerminalProgress::~TerminalProgress()
 {
-    if (shown_)
-        std::fputs("\r\033[K", stderr);
+    if (shown_) {
+        std::fputs("\r\033[K", out_);
+        std::fflush(out_);
+    }
+    if (out_ && out_ != stderr)
+        std::fclose(out_);
 }
 
 void TerminalProgress::update(int64_t rendered, int64_t total)
@@ -63,8 +80,8 @@ void TerminalProgress::show(int64_t done, int64_t total, bool catchingUp)
         return;
     const double seconds = std::chrono::duration<double>(now - start_).count();
     std::string line = progressLine(done, total, seconds, catchingUp);
-    std::fprintf(stderr, "\r\033[K%s", line.c_str());
-    std::fflush(stderr);
+    std::fprintf(out_, "\r\033[K%s", line.c_str());
+    std::fflush(out_);
     shown_ = true;
     last_ = now;
 }
