@@ -5,11 +5,11 @@
 #   scripts/fuzz.sh [SECONDS] [TARGET...]     # default 600 s; settings scene edit design
 #
 # The seed corpora are only read: what the fuzzer finds and keeps goes to
-# a working folder, by default a fresh temporary one (FUZZ_OUT=DIR to
-# choose it), with each target's log, kept inputs and any finding
-# (crash-*, timeout-*, oom-*, leak-*). Prints one line per target with its
-# executions and coverage; exit status 0 only when no target found
-# anything.
+# a working folder, by default a fresh temporary one that is removed again
+# when nothing was found (FUZZ_OUT=DIR to choose it and keep it), with each
+# target's log, kept inputs and any finding (crash-*, timeout-*, oom-*,
+# leak-*). Prints one line per target with its executions and coverage;
+# exit status 0 only when no target found anything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -22,7 +22,12 @@ scripts/install-deps.sh
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j"$(nproc)" >/dev/null
 
-out=${FUZZ_OUT:-$(mktemp -d -t hud-fuzz-run.XXXXXX)}
+out=${FUZZ_OUT:-}
+if [ -z "$out" ]; then
+  out=$(mktemp -d -t hud-fuzz-run.XXXXXX)
+  trap '[ "$status" -ne 0 ] || rm -rf "$out"' EXIT
+fi
+status=1
 echo "== fuzzing ${targets[*]} for $seconds s each; logs and findings in $out" >&2
 
 pids=()
