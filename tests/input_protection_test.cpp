@@ -149,14 +149,14 @@ TEST(InputProtection, RenderRefusesAnOutputThatNamesAnInput)
          "--out f_%04d.png (frame 2) would write over the input f_0002.png"},
         {{"--design", "d.hud", "--save-scene", "d.hud"},
          "--save-scene d.hud would write over the input d.hud"},
-        {{"--scene", "s.json", "--save-scene", "s.json"},
-         "--save-scene s.json would write over the input s.json"},
         {{"--in", "f_%04d.png", "--frames", "1-2", "--save-scene", "f_0002.png"},
          "--save-scene f_0002.png would write over the input f_0002.png"},
         // frames outside the span, other names: nothing read is written
         {{"--in", "a.png", "--frames", "2-3", "--out", "f_%04d.png"}, ""},
         {{"--in", "f_%04d.png", "--frames", "1-2", "--out", "f_%d.png"}, ""},
         {{"--scene", "s.json", "--save-scene", "t.json"}, ""},
+        // the scene written back in place, as --save-scene is meant to
+        {{"--scene", "s.json", "--save-scene", "s.json"}, ""},
     };
     for (const bool force : {false, true}) {
         for (const Row &row : rows) {

@@ -271,7 +271,10 @@ void refuseOverwritingInputs(const RenderOptions &o, const RenderShape &shape, b
                          " (--force allows it)");
     };
     for (const std::filesystem::path &input : inputFiles(o, shape, videoIn)) {
-        if (o.saveScene && *o.saveScene != "-" && sameFile(*o.saveScene, input))
+        // Writing the scene back over itself is what --save-scene is for: the
+        // scene is read whole before anything is written.
+        const bool sceneItself = o.scene && sameFile(*o.scene, input);
+        if (o.saveScene && *o.saveScene != "-" && !sceneItself && sameFile(*o.saveScene, input))
             refuse("--save-scene " + *o.saveScene, input);
         if (shape.videoOut && sameFile(*o.out, input))
             refuse("--out " + *o.out, input);
