@@ -26,5 +26,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # The shared libraries the programs link (OpenImageIO, the C++ runtime, ...)
 # become the package's Depends through dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "ffmpeg")
+# Video in and out runs the ffmpeg and ffprobe programs; images and raw
+# frames work without them.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ffmpeg")
 include(CPack)
