@@ -30,3 +30,40 @@ TEST(OutputFiles, AppearWholeAndLeaveNoTemporaryBehind)
     EXPECT_THROW(readDesignFile(dir / "none.hud"), HostError);
     EXPECT_THROW(readDesignFile(dir.path()), HostError);
 }
+
+// A file finished ahead (flushed and closed, as the parallel render does
+// off the in-order commit) is still hidden until commit, and still removed
+// when it is abandoned; nothing can be written to it after.
+TEST(OutputFiles, FinishedAheadStayHiddenUntilCommitted)
+{
+    struct Case {
+        const char *name;
+        bool commit;
+        std::vector<std::string> listed;
+    };
+    const std::vector<Case> cases = {
+        {"kept.png", true, {"kept.png"}},
+        {"dropped.png", false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir out;
+        {
+            PendingFile file(out / c.name);
+            file.write("whole");
+            file.finish();
+            file.finish(); // twice is harmless
+            EXPECT_EQ(out.list().size(), 1u) << "only the temporary";
+            EXPECT_FALSE(std::filesystem::exists(out / c.name));
+            EXPECT_EQ(TempDir::read(file.temporary()), "whole");
+            EXPECT_THROW(file.write("more"), HostError);
+            if (c.commit) {
+                file.commit();
+            }
+        }
+        EXPECT_EQ(out.list(), c.listed);
+        if (c.commit) {
+            EXPECT_EQ(TempDir::read(out / c.name), "whole");
+        }
+    }
+}

@@ -248,14 +248,21 @@ void PendingFile::write(std::string_view bytes)
     }
 }
 
-void PendingFile::commit()
+void PendingFile::finish()
 {
+    if (fd_ < 0)
+        return;
     if (flushToDisk(fd_) != 0)
         fail(std::strerror(errno));
     const int fd = fd_;
     fd_ = -1;
     if (closeFile(fd) != 0)
         fail(std::strerror(errno));
+}
+
+void PendingFile::commit()
+{
+    finish();
     std::error_code ec;
     fs::rename(temporary_, resolved_, ec);
     if (ec)

@@ -35,8 +35,13 @@ public:
     const std::filesystem::path &temporary() const { return temporary_; }
     // Appends the bytes. HostError naming the target on a failed write.
     void write(std::string_view bytes);
-    // Flushes the file to the disk, closes it and renames it over the
-    // target. HostError naming the target on failure.
+    // Flushes the file to the disk and closes it: the costly half of
+    // commit(), which a writer may do ahead, on any thread, so that the
+    // commits themselves, made in order, are short. Nothing is written after.
+    // HostError naming the target on failure.
+    void finish();
+    // finish() unless done, then renames the file over the target.
+    // HostError naming the target on failure.
     void commit();
 
 private:

@@ -306,6 +306,8 @@ std::unique_ptr<StagedFrameSink::Prepared> ImageFrameSink::prepare(int32_t numbe
     written->file = std::make_unique<PendingFile>(name);
     written->file->write(
         std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
+    // On the disk here, in parallel: the in-order commit only renames.
+    written->file->finish();
     return written;
 }
 
