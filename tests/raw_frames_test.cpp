@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 #include <string>
 
 #include "standin/core/standin.h"
@@ -49,3 +54,23 @@ TEST(RawFrames, WriterAndReaderAgreeByteForByte)
     EXPECT_EQ(reader.read(2), std::nullopt);
     EXPECT_THROW(RawFrameReader(in, 0, 5), HostError);
 }
+
+#ifndef _WIN32
+// Frames are megabytes: a pipe on either end is widened so that a frame
+// passes in a few wake-ups; a plain stream is left as it is.
+TEST(RawFrames, PipesAreWidenedForWholeFrames)
+{
+    for (const int side : {0, 1}) {
+        SCOPED_TRACE(side == 0 ? "read end" : "write end");
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        EXPECT_LT(::fcntl(ends[side], F_GETPIPE_SZ), 1 << 20);
+        std::FILE *stream = ::fdopen(ends[side], side == 0 ? "r" : "w");
+        ASSERT_NE(stream, nullptr);
+        standin::setBinaryMode(stream);
+        EXPECT_GE(::fcntl(ends[side], F_GETPIPE_SZ), 1 << 20);
+        std::fclose(stream);
+        ::close(ends[1 - side]);
+    }
+}
+#endif

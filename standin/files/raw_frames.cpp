@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
 #include <fcntl.h>
+#ifdef _WIN32
 #include <io.h>
+#else
+#include <sys/stat.h>
 #endif
 
 namespace standin {
@@ -15,7 +17,12 @@ void setBinaryMode(std::FILE *stream)
 #ifdef _WIN32
     _setmode(_fileno(stream), _O_BINARY);
 #else
-    (void)stream;
+    // A frame is megabytes and a pipe holds 64 KiB by default: a larger
+    // pipe takes a frame in far fewer wake-ups of the two ends. Best effort.
+    const int fd = ::fileno(stream);
+    struct stat info {};
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode))
+        (void)::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
 #endif
 }
 
