@@ -112,7 +112,9 @@ Frame readImage(const std::string &path)
     const size_t count = static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height);
     const size_t values = count * static_cast<size_t>(channels);
 
-    std::vector<uint8_t> bytes(values);
+    // Not zeroed first: a read that succeeds fills every byte, and a frame
+    // is megabytes.
+    std::unique_ptr<uint8_t[]> bytes(new uint8_t[values]);
     const auto base = static_cast<OIIO::TypeDesc::BASETYPE>(layout.format.basetype);
     const bool isFloat = base == OIIO::TypeDesc::HALF || base == OIIO::TypeDesc::FLOAT ||
                          base == OIIO::TypeDesc::DOUBLE;
@@ -121,9 +123,9 @@ Frame readImage(const std::string &path)
     if (isFloat) {
         std::vector<float> floats(values);
         ok = in->read_image(0, 0, 0, channels, OIIO::TypeDesc::FLOAT, floats.data());
-        std::transform(floats.begin(), floats.end(), bytes.begin(), fromFloat);
+        std::transform(floats.begin(), floats.end(), bytes.get(), fromFloat);
     } else {
-        ok = in->read_image(0, 0, 0, channels, OIIO::TypeDesc::UINT8, bytes.data());
+        ok = in->read_image(0, 0, 0, channels, OIIO::TypeDesc::UINT8, bytes.get());
     }
     if (!ok)
         throw HostError("cannot read image " + path + ": " +
@@ -134,7 +136,7 @@ Frame readImage(const std::string &path)
     if (alpha < 0 && (channels == 2 || channels == 4))
         alpha = channels - 1;
     if (channels == 4 && alpha == 3)
-        return Frame::fromRgba8(layout.width, layout.height, bytes.data());
+        return Frame::fromRgba8(layout.width, layout.height, bytes.get());
     const bool grey = channels < 3;
     Frame frame(layout.width, layout.height);
     uint8_t *r = frame.plane(FRAME_RED), *g = frame.plane(FRAME_GREEN);
