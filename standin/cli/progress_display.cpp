@@ -4,19 +4,16 @@
 #include <string>
 
 #include "standin/cli/progress_line.h"
+#include "standin/core/user_stderr.h"
 
 #ifdef _WIN32
 #include <io.h>
 #define HUD_ISATTY _isatty
 #define HUD_FILENO _fileno
-#define HUD_DUP _dup
-#define HUD_FDOPEN _fdopen
 #else
 #include <unistd.h>
 #define HUD_ISATTY isatty
 #define HUD_FILENO fileno
-#define HUD_DUP dup
-#define HUD_FDOPEN fdopen
 #endif
 
 namespace standin {
@@ -33,15 +30,11 @@ constexpr std::chrono::milliseconds kRedraw{100};
 TerminalProgress::TerminalProgress(bool wanted)
     : active_(wanted && HUD_ISATTY(HUD_FILENO(stderr)) != 0)
 {
-    // A stream of its own on the terminal: while an image codec runs,
-    // standard error is turned away from it (see QuietLibrary), and the
-    // line must still be drawn.
-    if (active_) {
-        const int fd = HUD_DUP(HUD_FILENO(stderr));
-        out_ = fd >= 0 ? HUD_FDOPEN(fd, "w") : nullptr;
-        if (!out_)
-            out_ = stderr;
-    }
+    // Not stderr itself: while an image codec runs, standard error is turned
+    // away from the terminal (see QuietLibrary), and the line must still be
+    // drawn.
+    if (active_)
+        out_ = userStderr();
 }
 
 TerminalProgress::~TerminalProgress()
@@ -50,8 +43,6 @@ TerminalProgress::~TerminalProgress()
         std::fputs("\r\033[K", out_);
         std::fflush(out_);
     }
-    if (out_ && out_ != stderr)
-        std::fclose(out_);
 }
 
 void TerminalProgress::update(int64_t rendered, int64_t total)

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "standin/core/user_stderr.h"
+
 namespace standin {
 
 namespace {
@@ -21,6 +23,8 @@ QuietLibrary::QuietLibrary()
     std::lock_guard<std::mutex> guard(lock);
     if (open++ > 0)
         return;
+    // Take the user's copy before the first redirect.
+    userStderr();
     std::fflush(stderr);
     // An anonymous in-memory file: nothing on disk, gone when closed.
     int sink = ::memfd_create("hud-library-output", MFD_CLOEXEC);
