@@ -24,7 +24,7 @@ for t in "${targets[@]}"; do
   inputs=("$root/fuzz/corpus/$t")
   [ -n "$out" ] && [ -d "$out/$t/kept" ] && inputs+=("$out/$t/kept")
   # %m: the program and the module it loads each write their own profile.
-  LLVM_PROFILE_FILE="$profiles/$t-%m.profraw" "$build/fuzz/${t}_fuzz" -runs=0 "${inputs[@]}" \
+  LLVM_PROFILE_FILE="$profiles/$t-%m.profraw" "$build/fuzz/${t}_fuzz" -runs=0 -artifact_prefix="$profiles/" "${inputs[@]}" \
     >"$profiles/$t.log" 2>&1
   llvm-profdata merge -sparse "$profiles/$t"-*.profraw -o "$profiles/$t.profdata"
   echo "== $t: $(find "${inputs[@]}" -type f | wc -l) inputs"
