@@ -9,7 +9,7 @@ packages=(
   libopenimageio-dev libcli11-dev nlohmann-json3-dev
   locales
   libtbb-dev
-  ffmpeg libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
+  ffmpeg
   parallel hyperfine
   clang libclang-rt-14-dev
   libcpp-httplib-dev chromium xdg-utils
