@@ -28,9 +28,10 @@ declare -A allowed=(
   [standin/settings]="$module standin/settings"
   [standin/demo]="$module standin/core standin/settings standin/demo"
   [standin/reference]="$module standin/reference"
-  [standin/video]="host standin/core standin/files standin/video"
+  [standin/process]="standin/core standin/process"
+  [standin/video]="host standin/core standin/files standin/process standin/video"
   [standin/pipeline]="host standin/core standin/files standin/images standin/video standin/demo standin/pipeline"
-  [standin/studio]="$module standin/core standin/files standin/images standin/panels standin/settings standin/demo standin/studio"
+  [standin/studio]="$module standin/core standin/files standin/images standin/panels standin/process standin/settings standin/demo standin/studio"
   [standin/console]="$module standin/core standin/files standin/settings standin/demo standin/console"
   [standin/cli]="$module standin/core standin/files standin/images standin/panels standin/settings standin/demo standin/video standin/pipeline standin/studio standin/reference standin/cli"
 )

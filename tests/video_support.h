@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "standin/video/child_process.h"
+#include "standin/process/child_process.h"
 
 // Runs a program to its end: its exit status and what it printed on
 // standard output.

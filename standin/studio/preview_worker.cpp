@@ -1,11 +1,7 @@
 #include "standin/studio/preview_worker.h"
 
-#include <cerrno>
 #include <memory>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <span>
 
 #include <nlohmann/json.hpp>
 
@@ -18,8 +14,6 @@
 #include "standin/panels/edit_script.h"
 #include "standin/panels/edit_session.h"
 #include "standin/studio/design_folder.h"
-
-extern char **environ;
 
 namespace standin {
 
@@ -103,20 +97,6 @@ private:
     int32_t cachedNumber_ = 0;
 };
 
-bool writeAll(int fd, const char *data, std::size_t size)
-{
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
 std::vector<std::string> previewArguments(const PreviewSetup &s)
@@ -164,62 +144,23 @@ void runPreviewWorker(const PreviewSetup &setup, std::istream &in, std::ostream 
 }
 
 PreviewProcess::PreviewProcess(const std::string &program, const std::vector<std::string> &arguments)
+    : worker_([&] {
+          std::vector<std::string> argv = {program};
+          argv.insert(argv.end(), arguments.begin(), arguments.end());
+          return argv;
+      }(),
+              ChildProcess::Pipe::both, ChildProcess::Errors::printed)
 {
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0)
-        throw HostError("cannot start the preview worker: no pipe");
-    if (pipe2(out, O_CLOEXEC) != 0) {
-        close(in[0]);
-        close(in[1]);
-        throw HostError("cannot start the preview worker: no pipe");
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    std::vector<std::string> all = {program};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char *> argv;
-    for (std::string &a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int failed = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    toWorker_ = in[1];
-    fromWorker_ = out[0];
-    if (failed) {
-        close(toWorker_);
-        close(fromWorker_);
-        pid_ = -1;
-        throw HostError("cannot start the preview worker " + program);
-    }
 }
 
 PreviewProcess::~PreviewProcess()
 {
-    if (pid_ < 0)
-        return;
-    close(toWorker_);
-    close(fromWorker_);
-    int status;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
+    worker_.wait();
 }
 
 bool PreviewProcess::readExactly(char *data, std::size_t size)
 {
-    while (size > 0) {
-        ssize_t n = ::read(fromWorker_, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+    return worker_.read(std::as_writable_bytes(std::span(data, size))) == size;
 }
 
 PreviewImage PreviewProcess::render(const PreviewRequest &request)
@@ -229,7 +170,7 @@ PreviewImage PreviewProcess::render(const PreviewRequest &request)
                                       {"frame", request.frame}}
                            .dump() +
                        "\n";
-    if (!writeAll(toWorker_, line.data(), line.size()))
+    if (!worker_.write(std::as_bytes(std::span(line))))
         throw HostError("the preview worker has gone away");
     std::string header;
     char c = 0;

@@ -19,8 +19,9 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <sys/types.h>
 #include <vector>
+
+#include "standin/process/child_process.h"
 
 namespace standin {
 
@@ -68,8 +69,7 @@ public:
 private:
     bool readExactly(char *data, std::size_t size);
 
-    pid_t pid_ = -1;
-    int toWorker_ = -1, fromWorker_ = -1;
+    ChildProcess worker_;
 };
 
 } // namespace standin

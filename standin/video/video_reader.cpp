@@ -1,7 +1,7 @@
 #include "standin/video/video_reader.h"
 
 #include "standin/core/host_error.h"
-#include "standin/video/child_process.h"
+#include "standin/process/child_process.h"
 #include "standin/video/ffmpeg_text.h"
 
 namespace standin {

@@ -7,7 +7,7 @@
 #include "standin/core/host_error.h"
 #include "standin/core/usage_error.h"
 #include "standin/files/atomic_file.h"
-#include "standin/video/child_process.h"
+#include "standin/process/child_process.h"
 #include "standin/video/ffmpeg_text.h"
 
 namespace standin {

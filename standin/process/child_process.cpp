@@ -1,4 +1,4 @@
-#include "standin/video/child_process.h"
+#include "standin/process/child_process.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -42,51 +42,69 @@ private:
     posix_spawn_file_actions_t actions_;
 };
 
+// A pipe whose ends are close-on-exec, so that two children running at once
+// never hold each other's pipe ends open; false when there is none.
+bool makePipe(int ends[2])
+{
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return false;
+    fcntl(ends[0], F_SETPIPE_SZ, kPipeBytes); // only a hint: the default size works too
+    return true;
+}
+
 } // namespace
 
-ChildProcess::ChildProcess(std::vector<std::string> argv, Pipe pipe)
+ChildProcess::ChildProcess(std::vector<std::string> argv, Pipe pipe, Errors errors)
 {
     if (argv.empty())
         throw HostError("no program to run");
-    output_ = memfd_create("child-output", MFD_CLOEXEC);
-    if (output_ < 0)
-        throw HostError(systemError("cannot run " + argv[0], errno));
-
-    // Every descriptor of ours is close-on-exec, so that two children
-    // running at once never hold each other's pipe ends open.
-    int ends[2] = {-1, -1};
-    if (pipe != Pipe::none) {
-        if (pipe2(ends, O_CLOEXEC) != 0) {
-            const int error = errno;
+    const bool toStdin = pipe == Pipe::toStdin || pipe == Pipe::both;
+    const bool fromStdout = pipe == Pipe::fromStdout || pipe == Pipe::both;
+    const auto cannotRun = [&](int error) {
+        closePipe();
+        if (output_ >= 0)
             ::close(output_);
-            throw HostError(systemError("cannot run " + argv[0], error));
-        }
-        fcntl(ends[0], F_SETPIPE_SZ, kPipeBytes); // only a hint: the default size works too
+        return HostError(systemError("cannot run " + argv[0], error));
+    };
+    if (errors == Errors::kept) {
+        output_ = memfd_create("child-output", MFD_CLOEXEC);
+        if (output_ < 0)
+            throw cannotRun(errno);
     }
-    const int childEnd = pipe == Pipe::toStdin ? ends[0] : ends[1];
-    pipe_ = pipe == Pipe::toStdin ? ends[1] : ends[0];
+    int in[2] = {-1, -1}, out[2] = {-1, -1};
+    if ((toStdin && !makePipe(in)) || (fromStdout && !makePipe(out))) {
+        const int error = errno;
+        for (int fd : {in[0], in[1], out[0], out[1]})
+            if (fd >= 0)
+                ::close(fd);
+        throw cannotRun(error);
+    }
+    toChild_ = in[1];
+    fromChild_ = out[0];
 
     FileActions actions;
-    if (pipe == Pipe::toStdin)
-        posix_spawn_file_actions_adddup2(actions.get(), childEnd, STDIN_FILENO);
+    if (toStdin)
+        posix_spawn_file_actions_adddup2(actions.get(), in[0], STDIN_FILENO);
     else
         posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(actions.get(), pipe == Pipe::fromStdout ? childEnd : output_,
-                                     STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(actions.get(), output_, STDERR_FILENO);
+    if (fromStdout)
+        posix_spawn_file_actions_adddup2(actions.get(), out[1], STDOUT_FILENO);
+    else if (output_ >= 0)
+        posix_spawn_file_actions_adddup2(actions.get(), output_, STDOUT_FILENO);
+    if (output_ >= 0)
+        posix_spawn_file_actions_adddup2(actions.get(), output_, STDERR_FILENO);
 
     std::vector<char *> args;
     for (std::string &a : argv)
         args.push_back(a.data());
     args.push_back(nullptr);
     const int error = posix_spawnp(&pid_, args[0], actions.get(), nullptr, args.data(), environ);
-    if (pipe != Pipe::none)
-        ::close(childEnd);
+    for (int fd : {in[0], out[1]})
+        if (fd >= 0)
+            ::close(fd);
     if (error != 0) {
         pid_ = -1;
-        closePipe();
-        ::close(output_);
-        throw HostError(systemError("cannot run " + argv[0], error));
+        throw cannotRun(error);
     }
 }
 
@@ -108,9 +126,9 @@ bool ChildProcess::write(std::span<const std::byte> bytes)
     sigemptyset(&pipeSignal);
     sigaddset(&pipeSignal, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
-    bool ok = pipe_ >= 0;
+    bool ok = toChild_ >= 0;
     while (ok && !bytes.empty()) {
-        const ssize_t n = ::write(pipe_, bytes.data(), bytes.size());
+        const ssize_t n = ::write(toChild_, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -131,8 +149,8 @@ bool ChildProcess::write(std::span<const std::byte> bytes)
 size_t ChildProcess::read(std::span<std::byte> bytes)
 {
     size_t got = 0;
-    while (pipe_ >= 0 && got < bytes.size()) {
-        const ssize_t n = ::read(pipe_, bytes.data() + got, bytes.size() - got);
+    while (fromChild_ >= 0 && got < bytes.size()) {
+        const ssize_t n = ::read(fromChild_, bytes.data() + got, bytes.size() - got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -144,9 +162,11 @@ size_t ChildProcess::read(std::span<std::byte> bytes)
 
 void ChildProcess::closePipe()
 {
-    if (pipe_ >= 0)
-        ::close(pipe_);
-    pipe_ = -1;
+    for (int *fd : {&toChild_, &fromChild_}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
 }
 
 int ChildProcess::wait()

@@ -1,10 +1,11 @@
 // A program run as a child process from an argument vector (no shell, so
-// no name or value is ever parsed as shell syntax), with an optional pipe
-// to its standard input or from its standard output. What it prints on
-// standard error (and standard output, when that is not the pipe) is kept
-// in memory, for the message when it fails. POSIX only.
-#ifndef STANDIN_VIDEO_CHILD_PROCESS_H
-#define STANDIN_VIDEO_CHILD_PROCESS_H
+// no name or value is ever parsed as shell syntax), with pipes to its
+// standard input, from its standard output, or both. What it prints on
+// standard error (and standard output, when that is not a pipe) is kept in
+// memory for the message when it fails, unless it is to print to ours.
+// POSIX only.
+#ifndef STANDIN_PROCESS_CHILD_PROCESS_H
+#define STANDIN_PROCESS_CHILD_PROCESS_H
 
 #include <sys/types.h>
 
@@ -17,11 +18,12 @@ namespace standin {
 
 class ChildProcess {
 public:
-    enum class Pipe { none, toStdin, fromStdout };
+    enum class Pipe { none, toStdin, fromStdout, both };
+    enum class Errors { kept, printed };
 
     // Starts argv[0], looked up on PATH. Without a pipe to it, the child's
     // standard input is empty. HostError when it cannot be started.
-    ChildProcess(std::vector<std::string> argv, Pipe pipe);
+    ChildProcess(std::vector<std::string> argv, Pipe pipe, Errors errors = Errors::kept);
     // Kills a child still running and waits for it.
     ~ChildProcess();
     ChildProcess(const ChildProcess &) = delete;
@@ -33,7 +35,7 @@ public:
     // Fills the bytes from the child's standard output; the count read,
     // less than asked only at its end.
     size_t read(std::span<std::byte> bytes);
-    // Closes our end of the pipe (end of input for the child).
+    // Closes our ends of the pipes (end of input for the child).
     void closePipe();
 
     // Closes the pipe, waits for the child to exit and returns its exit
@@ -43,13 +45,13 @@ public:
     void kill();
 
     // What the child printed (standard error, and standard output when it
-    // is not the pipe), so far.
+    // is not a pipe), so far; empty with Errors::printed.
     std::string output() const;
 
 private:
     pid_t pid_ = -1;
-    int pipe_ = -1;   // our end
-    int output_ = -1; // in-memory file the child prints into
+    int toChild_ = -1, fromChild_ = -1; // our ends
+    int output_ = -1;                   // in-memory file the child prints into
     int status_ = -1;
 };
 
