@@ -7,4 +7,4 @@ set -euo pipefail
 hud=$(realpath "$1")
 cd "$(dirname "$0")"
 PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
-HUD_BINARY="$hud" node --test studio.test.mjs
+HUD_BINARY="$hud" node --test *.test.mjs

@@ -195,6 +195,18 @@ function buildPanel(panel) {
   return { root, outer: backdrop, updates };
 }
 
+// A sub-panel wider than the window's room right of the column is pulled
+// left, over the preview if need be, but never off the window's left edge.
+const windowMargin = 8;
+function keepInWindow(b) {
+  if (b.outer === b.root) return;
+  b.root.style.left = '0px';
+  const r = b.root.getBoundingClientRect();
+  const overflow = r.right - (document.documentElement.clientWidth - windowMargin);
+  const room = r.left - windowMargin;
+  b.root.style.left = -Math.max(0, Math.min(overflow, room)) + 'px';
+}
+
 function showPanels(panels) {
   const ids = new Set(panels.map((p) => p.id));
   for (const [id, b] of built) {
@@ -206,6 +218,7 @@ function showPanels(panels) {
       b = buildPanel(panel);
       built.set(panel.id, b);
       $('panels').append(b.outer);
+      keepInWindow(b);
     }
     panel.controls.forEach((c, i) => b.updates[i](c));
   }
@@ -463,6 +476,7 @@ function start() {
   $('frame').addEventListener('input', () => showFrame($('frame').value));
   $('play').addEventListener('click', togglePlay);
   $('guides').addEventListener('change', () => drawOverlay());
+  window.addEventListener('resize', () => built.forEach(keepInWindow));
   $('alpha').addEventListener('change', () => { if (studio.preview) studio.preview.number = 0; loadPreview(); });
   const overlay = $('overlay');
   overlay.addEventListener('pointerdown', onPointerDown);
