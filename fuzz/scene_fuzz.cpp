@@ -35,7 +35,7 @@ bool sameChannel(const standin::Channel &a, const standin::Channel &b)
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].frame != b[i].frame || a[i].value != b[i].value)
+        if (a[i].at != b[i].at || a[i].value != b[i].value)
             return false;
     return true;
 }
@@ -47,6 +47,7 @@ bool sameScene(const standin::Scene &a, const standin::Scene &b)
     for (std::size_t i = 0; i < a.items.size(); ++i) {
         const standin::SceneItem &x = a.items[i], &y = b.items[i];
         if (x.id != y.id || x.type != y.type || x.name != y.name ||
+            x.keysInSeconds != y.keysInSeconds ||
             !sameChannel(x.position, y.position) || !sameChannel(x.rotation, y.rotation) ||
             !sameChannel(x.scale, y.scale))
             return false;

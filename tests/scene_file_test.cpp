@@ -47,7 +47,7 @@ TEST(SceneFile, ReadsItemsChannelsAndFps)
     EXPECT_EQ(plane.type, ItemType::Object);
     EXPECT_EQ(plane.name, "Plane");
     ASSERT_EQ(plane.position.size(), 2u);
-    EXPECT_EQ(plane.position[1].frame, 24);
+    EXPECT_EQ(plane.position[1].at, 24);
     EXPECT_EQ(plane.position[1].value, (standin::Vec3{12, -6, 3.5}));
     EXPECT_TRUE(plane.scale.empty());
     EXPECT_EQ(doc.scene.items[1].id, INT32_MIN);
@@ -228,4 +228,54 @@ TEST(SceneFile, WritingBackKeepsItemsAndReplacesFilters)
 
     SceneDocument plain = parseSceneText("{\"fps\": 30}", "p.json", ".");
     EXPECT_EQ(standin::sceneText(plain, {}), "{\n  \"fps\": 30\n}\n") << "no filters, no field";
+}
+
+TEST(SceneFile, KeysInSecondsOnTheFileOrAnItem)
+{
+    SceneDocument doc = parseSceneText(R"({
+  "fps": 30, "keys": "seconds",
+  "items": [
+    {"id": 1, "type": "object", "position": [[0, 0, 0, 0], [0.02, 1, 0, 0], [0.04, 2, 0, 0]]},
+    {"id": 2, "type": "object", "keys": "frames", "position": [[0, 0, 0, 0], [30, 30, 0, 0]]}
+  ]
+})",
+                                       "s.json", ".");
+    struct Row {
+        ItemId id;
+        bool seconds;
+        double time, x;
+    } rows[] = {{1, true, 0.01, 0.5}, {1, true, 0.03, 1.5}, {1, true, 1, 2}, {2, false, 0.5, 15}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE("item " + std::to_string(row.id));
+        EXPECT_EQ(doc.scene.find(row.id)->keysInSeconds, row.seconds);
+        EXPECT_NEAR(doc.scene.param(row.id, ITEM_PARAM_WORLD_POSITION, row.time)[0], row.x, 1e-9);
+    }
+    // An item's own "keys" without one on the file.
+    SceneDocument one = parseSceneText(
+        R"({"items": [{"id": 3, "type": "object", "keys": "seconds", "scale": [[0.5, 1, 1, 1]]}]})",
+        "s.json", ".");
+    EXPECT_TRUE(one.scene.items[0].keysInSeconds);
+}
+
+TEST(SceneFile, KeysInSecondsMistakes)
+{
+    struct Row {
+        const char *text, *message;
+    } rows[] = {
+        {"{\"keys\": \"second\"}", "s.json:1: keys must be \"frames\" or \"seconds\", not \"second\""},
+        {"{\"items\": [{\"id\": 7, \"type\": \"object\",\n \"keys\": 1}]}",
+         "s.json:2: item 1: keys must be \"frames\" or \"seconds\", not 1"},
+        {"{\"keys\": \"seconds\", \"items\": [{\"id\": 7, \"type\": \"object\", \"position\": [\n"
+         " [0.5, 1, 2, 3],\n [0.5, 1, 2, 3]]}]}",
+         "s.json:3: item 1: position key 2: time 0.5 does not come after the previous key's 0.5 "
+         "(keys go in rising time order)"},
+        {"{\"keys\": \"seconds\", \"items\": [{\"id\": 7, \"type\": \"object\", \"position\": [[0, 1]]}]}",
+         "s.json:1: item 1: position key 1: a key is [time, x, y, z]"},
+        {"{\"kyes\": \"seconds\"}",
+         "s.json:1: unknown field \"kyes\" (did you mean \"keys\"?)"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(parseError(row.text), row.message);
+    }
 }

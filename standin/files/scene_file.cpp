@@ -208,9 +208,12 @@ public:
         if (!root.is_object())
             fail("", "a scene file holds one JSON object");
         for (const auto &[key, value] : root.items())
-            if (key != "fps" && key != "items" && key != "filters")
+            if (key != "fps" && key != "keys" && key != "items" && key != "filters")
                 fail("/" + escapePointerToken(key),
-                     unknownField(key, {"fps", "items", "filters"}, "fps, items or filters"));
+                     unknownField(key, {"fps", "keys", "items", "filters"},
+                                  "fps, keys, items or filters"));
+        if (root.contains("keys"))
+            fileKeysInSeconds_ = readKeysUnit(root["keys"], "/keys", "");
         if (root.contains("fps")) {
             const Json &fps = root["fps"];
             if (!fps.is_number() || !(fps.get<double>() > 0) || !std::isfinite(fps.get<double>()))
@@ -330,14 +333,18 @@ private:
             if (!item.is_object())
                 fail(at, label + ": an item is an object with an id and a type");
             for (const auto &[key, value] : item.items())
-                if (key != "id" && key != "type" && key != "name" && key != "position" &&
-                    key != "rotation" && key != "scale")
+                if (key != "id" && key != "type" && key != "name" && key != "keys" &&
+                    key != "position" && key != "rotation" && key != "scale")
                     fail(at + "/" + escapePointerToken(key),
                          label + ": " +
                              unknownField(key,
-                                          {"id", "type", "name", "position", "rotation", "scale"},
-                                          "id, type, name, position, rotation or scale"));
+                                          {"id", "type", "name", "keys", "position", "rotation",
+                                           "scale"},
+                                          "id, type, name, keys, position, rotation or scale"));
             SceneItem out;
+            out.keysInSeconds = item.contains("keys")
+                                    ? readKeysUnit(item["keys"], at + "/keys", label + ": ")
+                                    : fileKeysInSeconds_;
             if (!item.contains("id"))
                 fail(at, label + ": no id");
             const Json &id = item["id"];
@@ -370,23 +377,35 @@ private:
                     fail(at + "/name", label + ": the name must be a string");
                 out.name = item["name"].get<std::string>();
             }
-            out.position = readChannel(item, at, label, "position");
-            out.rotation = readChannel(item, at, label, "rotation");
-            out.scale = readChannel(item, at, label, "scale");
+            const char *unit = out.keysInSeconds ? "time" : "frame";
+            out.position = readChannel(item, at, label, "position", unit);
+            out.rotation = readChannel(item, at, label, "rotation", unit);
+            out.scale = readChannel(item, at, label, "scale", unit);
             scene.items.push_back(std::move(out));
         }
     }
 
+    // "keys": "frames" (the default) or "seconds"; true for seconds.
+    bool readKeysUnit(const Json &keys, const std::string &at, const std::string &label) const
+    {
+        if (keys == "frames")
+            return false;
+        if (keys == "seconds")
+            return true;
+        fail(at, label + "keys must be \"frames\" or \"seconds\", not " + keys.dump());
+    }
+
+    // unit: what a key's first number is, "frame" or "time".
     Channel readChannel(const Json &item, const std::string &at, const std::string &label,
-                        const char *name) const
+                        const char *name, const std::string &unit) const
     {
         Channel channel;
         if (!item.contains(name))
             return channel;
         const Json &value = item[name];
         const std::string here = at + "/" + name;
-        const std::string form = std::string(name) +
-                                 " must be [x, y, z] or keys [[frame, x, y, z], ...]";
+        const std::string form = std::string(name) + " must be [x, y, z] or keys [[" + unit +
+                                 ", x, y, z], ...]";
         if (!value.is_array() || value.empty())
             fail(here, label + ": " + form);
         if (!value[0].is_array()) {
@@ -408,17 +427,18 @@ private:
             const std::string keyLabel =
                 label + ": " + name + " key " + std::to_string(k + 1);
             if (!entry.is_array() || entry.size() != 4)
-                fail(keyAt, keyLabel + ": a key is [frame, x, y, z]");
+                fail(keyAt, keyLabel + ": a key is [" + unit + ", x, y, z]");
             for (size_t c = 0; c < 4; ++c)
                 if (!entry[c].is_number())
                     fail(keyAt + "/" + std::to_string(c),
                          keyLabel + ": " + entry[c].dump() + " is not a number");
             Key key{entry[0].get<double>(),
                     {entry[1].get<double>(), entry[2].get<double>(), entry[3].get<double>()}};
-            if (!channel.empty() && !(key.frame > channel.back().frame))
-                fail(keyAt + "/0", keyLabel + ": frame " + entry[0].dump() +
+            if (!channel.empty() && !(key.at > channel.back().at))
+                fail(keyAt + "/0", keyLabel + ": " + unit + " " + entry[0].dump() +
                                        " does not come after the previous key's " +
-                                       value[k - 1][0].dump() + " (keys go in rising frame order)");
+                                       value[k - 1][0].dump() + " (keys go in rising " + unit +
+                                       " order)");
             channel.push_back(key);
         }
         return channel;
@@ -460,6 +480,7 @@ private:
     ReadMark mark_;
     LineSax sax_;
     Json json_;
+    bool fileKeysInSeconds_ = false; // the file's "keys", which an item's own overrides
 };
 
 } // namespace

@@ -7,6 +7,10 @@
 //               "rotation": [0, 0, 15], "scale": [1, 1, 1]}],
 //    "filters": [{"settings": "100 0 0 ..."}, {"design": "designs/a.hud"}]}
 //
+// "keys": "seconds" on the file or an item makes the keys [[time, x, y, z],
+// ...] in seconds at any rate, fractional times allowed; such an item's
+// rotation turns the short way round between keys.
+//
 // A channel is [x, y, z] or keys [[frame, x, y, z], ...] in rising frame
 // order; rotation is heading, pitch, bank in degrees; scale defaults to 1.
 // Ids are nonzero 32-bit integers, unique in the file. A "design" path is

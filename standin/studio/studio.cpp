@@ -106,8 +106,9 @@ FrameSpan sceneKeyRange(const Scene &scene)
     for (const SceneItem &item : scene.items)
         for (const Channel *channel : {&item.position, &item.rotation, &item.scale})
             for (const Key &key : *channel) {
-                low = std::min(low.value_or(key.frame), key.frame);
-                high = std::max(high.value_or(key.frame), key.frame);
+                const double frame = scene.keyFrame(item, key);
+                low = std::min(low.value_or(frame), frame);
+                high = std::max(high.value_or(frame), frame);
             }
     if (!low || *high - *low < 1 || std::abs(*low) > 1e9 || std::abs(*high) > 1e9)
         return {0, 89};
