@@ -2,7 +2,7 @@
 # Fails on an #include that goes against the direction of use between the
 # folders: each folder may include the folders listed for it and no others.
 #
-#   core  <-  files  <-  images, panels, demo, video, reference  <-  pipeline, studio  <-  console, cli
+#   core  <-  files  <-  images, panels, demo, video, reference, telemetry  <-  pipeline, studio  <-  console, cli
 #   settings (the module's settings record)  <-  demo, studio, console, cli
 #
 # The module's folders may include one another as they do now, but never the
@@ -30,10 +30,11 @@ declare -A allowed=(
   [standin/reference]="$module standin/reference"
   [standin/process]="standin/core standin/process"
   [standin/video]="host standin/core standin/files standin/process standin/video"
+  [standin/telemetry]="host standin/core standin/files standin/process standin/telemetry"
   [standin/pipeline]="host standin/core standin/files standin/images standin/video standin/demo standin/pipeline"
-  [standin/studio]="$module standin/core standin/files standin/images standin/panels standin/process standin/settings standin/demo standin/studio"
+  [standin/studio]="$module standin/core standin/files standin/images standin/panels standin/process standin/settings standin/demo standin/telemetry standin/studio"
   [standin/console]="$module standin/core standin/files standin/settings standin/demo standin/console"
-  [standin/cli]="$module standin/core standin/files standin/images standin/panels standin/settings standin/demo standin/video standin/pipeline standin/studio standin/reference standin/cli"
+  [standin/cli]="$module standin/core standin/files standin/images standin/panels standin/settings standin/demo standin/video standin/pipeline standin/studio standin/reference standin/telemetry standin/cli"
 )
 
 # The folder an include names or a file lives in: standin/X for the host's

@@ -48,7 +48,7 @@ TEST(Suggestions, EachMisspelledNameGetsTheNearestKnownOnes)
          "{\"items\": [{\"id\": 1, \"type\": \"object\",\n \"postion\": [1, 2, 3]}]}",
          "s.json:2: item 1: unknown field \"postion\" (did you mean \"position\"?)"},
         {{"render", "--scene", "s.json", "--frames", "0", "--out", "f.png"}, "s.json",
-         "{\"wibble\": 1}", "s.json:1: unknown field \"wibble\" (fps, items or filters)"},
+         "{\"wibble\": 1}", "s.json:1: unknown field \"wibble\" (fps, keys, items or filters)"},
         {{"edit", "a.hud", "--script", "s.txt"}, "s.txt", mainPanel + "wibble\n",
          "s.txt:2: unknown command \"wibble\" (panel, set, choose, file, press, ok, cancel)"},
         {{"edit", "a.hud", "--script", "s.txt"}, "s.txt", mainPanel + "sett \"HUD to Alpha\" on\n",
