@@ -94,6 +94,58 @@ TEST_F(EditSession, StartsFromTheDesignFileAndWritesBackOnCancelToo)
     EXPECT_EQ(s.tbox[1].t, 35);
 }
 
+// Each opening starts from what the one before left; a cancelled first
+// opening of a new design leaves nothing for the next to start from.
+TEST_F(EditSession, ScriptsOpenTheOptionsAgainWhileLinesAreLeft)
+{
+    const std::string boxes = "choose \"Static Items :\" 1\n  panel \"H.U.D Boxes\"\n";
+    struct Row {
+        std::string script;
+        bool written;
+        int32_t width, boxX, boxY;
+    } rows[] = {
+        {mainLine + "set \"Horizon Width :\" 64\nok\n" + mainLine + boxes +
+             "  set \"X :\"#1 5\n  ok\ncancel\n",
+         true, 64, 5, 0},
+        {mainLine + boxes + "  set \"X :\"#1 5\n  ok\ncancel\n" + mainLine + boxes +
+             "  set \"Y :\"#1 6\n  ok\nok\n",
+         true, 30, 0, 6},
+        {mainLine + "cancel\n" + mainLine + "cancel\n", false, 0, 0, 0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.script);
+        std::filesystem::remove(design);
+        edit(row.script);
+        ASSERT_EQ(std::filesystem::exists(design), row.written);
+        if (!row.written)
+            continue;
+        HudSettings s = loaded(design);
+        EXPECT_EQ(s.horizonWidth, row.width);
+        EXPECT_EQ(s.box[0].x, row.boxX);
+        EXPECT_EQ(s.box[0].y, row.boxY);
+    }
+    // A later opening that does not match writes nothing of the earlier ones.
+    std::filesystem::remove(design);
+    EXPECT_THROW(edit(mainLine + "ok\n" + mainLine + "set \"Nothing :\" 1\nok\n"), standin::HostError);
+    EXPECT_FALSE(std::filesystem::exists(design));
+}
+
+TEST(DesignAfterOptions, WritesWhatChangedAndMakesNoNewDesignOnCancel)
+{
+    struct Row {
+        std::optional<std::string> file;
+        bool mainOk;
+        std::optional<std::string> expected;
+    } rows[] = {
+        {std::nullopt, true, "new"},   {std::nullopt, false, std::nullopt},
+        {"old", true, "new"},          {"old", false, "new"},
+        {"new", true, std::nullopt},   {"new", false, std::nullopt},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(standin::designAfterOptions(row.file, "new", row.mainOk), row.expected)
+            << row.file.value_or("(none)") << " " << row.mainOk;
+}
+
 TEST_F(EditSession, SaveHudAndLoadHudWorkOnRealFilesWhenTheScriptMatches)
 {
     const std::string other = dir / "other.hud";

@@ -87,6 +87,10 @@ public:
     // error too. False when the play failed.
     bool finish();
 
+    // Lines not played yet, after a play that has not failed: the next
+    // opening of the options starts there.
+    bool linesLeft() const { return !failed() && next_ < commands_.size(); }
+
     bool failed() const { return !error_.empty(); }
     const std::string &error() const { return error_; }
 

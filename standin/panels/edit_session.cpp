@@ -110,6 +110,16 @@ void FileStage::commit()
     }
 }
 
+std::optional<std::string> designAfterOptions(const std::optional<std::string> &file,
+                                              const std::string &saved, bool mainOk)
+{
+    // A cancelled main panel keeps what its sub-panels and "Load HUD" did,
+    // as in the renderer, but makes no new design file.
+    if ((!file && !mainOk) || (file && *file == saved))
+        return std::nullopt;
+    return saved;
+}
+
 OptionsOutcome openOptions(Host &host, FilterInstance &instance, PanelDriver &driver)
 {
     PanelHost panels(driver, sceneObjects(host.scene()));
@@ -163,7 +173,6 @@ bool runEdit(const EditOptions &options, std::ostream &out)
     if (options.scene)
         host.scene() = readSceneFile(*options.scene).scene;
 
-    FilterInstance instance(host);
     std::error_code error;
     std::optional<std::string> original;
     if (fs::exists(options.design, error)) {
@@ -176,7 +185,6 @@ bool runEdit(const EditOptions &options, std::ostream &out)
             else if (!options.force)
                 throw HostError(*problem + " (--force saves a design over it)");
         }
-        instance.load(*original);
     }
 
     FileStage stage;
@@ -192,25 +200,36 @@ bool runEdit(const EditOptions &options, std::ostream &out)
         driver = &*dumper;
     }
 
-    MainPanelWatch watch(*driver);
-    OptionsOutcome outcome = openOptions(host, instance, watch);
-    if (outcome.result != 0)
-        throw HostError("the module's options did not open (result " +
-                        std::to_string(outcome.result) + ")");
-    if (player && !player->finish())
+    // The design's bytes as each opening leaves them; written once, at the
+    // end, so that a play that fails later writes nothing.
+    std::optional<std::string> design = original;
+    bool changed = false;
+    do {
+        FilterInstance instance(host);
+        if (design)
+            instance.load(*design);
+        MainPanelWatch watch(*driver);
+        OptionsOutcome outcome = openOptions(host, instance, watch);
+        if (outcome.result != 0)
+            throw HostError("the module's options did not open (result " +
+                            std::to_string(outcome.result) + ")");
+        if (player && player->failed())
+            throw HostError(player->error());
+        if (!outcome.faults.empty())
+            throw HostError("the module misused the panel services: " + outcome.faults.front());
+        if (!player)
+            return false;
+        if (auto after = designAfterOptions(design, instance.save(), watch.mainPanelOk())) {
+            design = std::move(after);
+            changed = true;
+        }
+    } while (player->linesLeft());
+    if (!player->finish())
         throw HostError(player->error());
-    if (!outcome.faults.empty())
-        throw HostError("the module misused the panel services: " + outcome.faults.front());
-    if (!player)
-        return false;
     stage.commit();
-    // A cancelled main panel keeps what its sub-panels and "Load HUD" did,
-    // as in the renderer, but makes no new design file and rewrites an
-    // existing one only when that changed it.
-    const std::string saved = instance.save();
-    if (!watch.mainPanelOk() && (!original || *original == saved))
+    if (!changed)
         return false;
-    writeDesignFile(options.design, saved);
+    writeDesignFile(options.design, *design);
     return true;
 }
 

@@ -35,13 +35,21 @@ struct EditOptions {
     bool force = false; // save over a file that is not a design
 };
 
-// Runs the edit; panel dumps go to out. True when the design file was
-// written: after OK in the main panel, or after Cancel when the sub-panels
-// changed an existing design (a new design is not made on Cancel). Throws
+// Runs the edit; panel dumps go to out. The script may open the options
+// several times, one top-level panel block each; each opening starts from
+// what the one before left in the design. True when the design file was
+// written, by the rule of designAfterOptions. Throws
 // HostError (a message naming the script line, panel and control when the
 // script does not match) and then has written nothing. Without a script the
 // main panel is dumped and cancelled, and nothing is written either.
 bool runEdit(const EditOptions &options, std::ostream &out);
+
+// What the design file holds once the options have closed, given what it
+// held (std::nullopt: no file) and the instance's block after the module
+// ran: that block when it differs, except that a cancelled main panel makes
+// no new design. std::nullopt: the file is left as it is.
+std::optional<std::string> designAfterOptions(const std::optional<std::string> &file,
+                                              const std::string &saved, bool mainOk);
 
 // What opening the filter's options on an instance came to.
 struct OptionsOutcome {

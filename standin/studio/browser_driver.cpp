@@ -117,6 +117,11 @@ std::string BrowserDriver::scriptClosingWithOk() const
     return out;
 }
 
+std::string BrowserDriver::sessionScript() const
+{
+    return closedOpenings_ + (open_.empty() ? std::string() : scriptClosingWithOk());
+}
+
 void BrowserDriver::say(const std::string &kind, const std::string &first, const std::string &second)
 {
     messages_.push_back({{"id", ++messageCount_}, {"kind", kind}, {"first", first}, {"second", second}});
@@ -193,7 +198,12 @@ bool BrowserDriver::runModal(PanelView &panel)
     open_.pop_back();
     openIds_.pop_back();
     if (depth == 0)
-        mainClosedOk_ = ok && !channel_.stopping();
+        mainClosedOk_ = false;
+    if (depth == 0 && !channel_.stopping()) {
+        mainClosedOk_ = ok;
+        for (const std::string &line : lines_)
+            closedOpenings_ += line + "\n";
+    }
     changed();
     return ok && !channel_.stopping();
 }

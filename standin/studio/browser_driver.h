@@ -43,6 +43,10 @@ public:
     // be if the user pressed OK everywhere now.
     std::string scriptClosingWithOk() const;
 
+    // Every opening of the options in the session, the one open now closed
+    // with OK everywhere: what "Export script" gives.
+    std::string sessionScript() const;
+
     bool mainClosedOk() const { return mainClosedOk_; }
     std::size_t openPanels() const { return open_.size(); }
     // The last action played (or refused).
@@ -71,6 +75,7 @@ private:
     std::vector<uint64_t> openIds_;
     uint64_t nextOpenId_ = 0;
     std::vector<std::string> lines_;
+    std::string closedOpenings_;
     // What the user typed into each file button: the control itself holds
     // the staged name the module was given.
     std::map<const PanelControl *, std::string> typedNames_;

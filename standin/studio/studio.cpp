@@ -92,10 +92,27 @@ void openInBrowser(const std::string &url)
     }
 }
 
-std::string existingBlock(const fs::path &design)
+std::optional<std::string> existingDesign(const fs::path &design)
 {
     std::error_code error;
-    return fs::exists(design, error) ? readDesignFile(design) : std::string();
+    if (!fs::exists(design, error))
+        return std::nullopt;
+    return readDesignFile(design);
+}
+
+// The page's one line on what closing the options wrote, and what a Cancel
+// kept (the sub-panels' OK and "Load HUD" act at once) or dropped.
+std::string closingText(const std::string &name, bool mainOk, bool existed, bool written)
+{
+    if (mainOk)
+        return written ? "Saved " + name : "OK: " + name + " already held these settings, nothing written";
+    if (written)
+        return "Cancelled: " + name + " written with what the sub-panels' OK and Load HUD stored; "
+               "the main panel's own edits were dropped";
+    if (!existed)
+        return "Cancelled: no new " + name + " is made on Cancel; everything was dropped";
+    return "Cancelled: " + name + " was not written; nothing but the main panel's own edits had "
+           "changed, and those were dropped";
 }
 
 } // namespace
@@ -163,7 +180,7 @@ void runStudio(const StudioOptions &options, std::ostream &out)
     FileStage stage;
     BrowserDriver driver(channel, host, setup.folder, stage);
 
-    std::string block = existingBlock(design);
+    std::optional<std::string> file = existingDesign(design);
     std::string status = "editing", statusText;
     auto publish = [&] {
         nlohmann::json session = driver.describe();
@@ -175,9 +192,9 @@ void runStudio(const StudioOptions &options, std::ostream &out)
         session["frames"] = {{"first", frames.first}, {"last", frames.last}};
         session["fps"] = fps;
         session["size"] = {{"width", size.width}, {"height", size.height}};
-        session["script"] = script;
+        session["script"] = driver.sessionScript();
         channel.publish(std::move(session));
-        preview.setSession(block, open ? script : std::string(), driver.sequence());
+        preview.setSession(file.value_or(""), open ? script : std::string(), driver.sequence());
     };
     driver.onChange(publish);
 
@@ -191,8 +208,8 @@ void runStudio(const StudioOptions &options, std::ostream &out)
 
     while (!channel.stopping()) {
         FilterInstance instance(host);
-        if (!block.empty())
-            instance.load(block);
+        if (file)
+            instance.load(*file);
         driver.beginActivation();
         status = "editing";
         statusText.clear();
@@ -210,20 +227,21 @@ void runStudio(const StudioOptions &options, std::ostream &out)
         if (result != 0) {
             status = "failed";
             statusText = "The options did not open (result " + std::to_string(result) + ")";
-        } else if (driver.mainClosedOk()) {
+        } else {
+            const bool mainOk = driver.mainClosedOk();
+            std::optional<std::string> after = designAfterOptions(file, instance.save(), mainOk);
             try {
-                writeDesignFile(design, instance.save());
-                status = "saved";
-                statusText = "Saved " + design.filename().string();
+                if (after)
+                    writeDesignFile(design, *after);
+                status = mainOk ? "saved" : "cancelled";
+                statusText = closingText(design.filename().string(), mainOk, file.has_value(),
+                                         after.has_value());
             } catch (const std::exception &e) {
                 status = "failed";
                 statusText = e.what();
             }
-        } else {
-            status = "cancelled";
-            statusText = "Cancelled: " + design.filename().string() + " was not written";
         }
-        block = existingBlock(design);
+        file = existingDesign(design);
         driver.collectMessages();
         publish();
         // Until the page asks for the options again.

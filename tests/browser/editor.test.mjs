@@ -3,8 +3,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
+import { execFileSync } from 'node:child_process';
+import { readFileSync, writeFileSync, existsSync } from 'node:fs';
 import {
-  browser, scratch, startStudio, stopStudio, panel, mainTitle, families, openFamily,
+  hud, browser, scratch, startStudio, stopStudio, panel, control, mainTitle, families, openFamily,
 } from './harness.mjs';
 
 // Every control of every panel lies inside the window, and the page can
@@ -45,4 +47,102 @@ test('every control of every panel is inside the window at 1024, 1400 and 1920 p
     await page.close();
   }
   assert.equal(await stopStudio(studio), 0);
+});
+
+// What a session leaves in the design is what `hud edit` leaves when it
+// replays the session's export on the same starting file.
+const field = (page, title, label, n = 0) => control(page, title, label, n).locator('input');
+const close = async (page, title, which) => {
+  await panel(page, title).locator(`button.${which}`).click();
+  await panel(page, title).waitFor({ state: 'detached' });
+};
+const reopen = async (page) => {
+  await page.locator('#reopen').click();
+  await panel(page, mainTitle).waitFor();
+};
+const boxes = 'H.U.D Boxes';
+async function boxOne(page, x) {
+  await openFamily(page, boxes);
+  await control(page, boxes, 'Box 1').locator('button').click();
+  await field(page, boxes, 'X :').fill(String(x));
+  await close(page, boxes, 'ok');
+}
+
+const sessions = [
+  { name: 'sub-panel OK, main Cancel, on a design', existing: true, written: true,
+    status: /^Cancelled: cockpit\.hud written with what the sub-panels' OK/,
+    async play(page) {
+      await boxOne(page, 25);
+      await field(page, mainTitle, 'Horizon Height :').fill('33'); // dropped by the Cancel
+      await close(page, mainTitle, 'cancel');
+    } },
+  { name: 'sub-panel OK, main Cancel, on a new design', existing: false, written: false,
+    status: /^Cancelled: no new cockpit\.hud is made/,
+    async play(page) {
+      await boxOne(page, 25);
+      await close(page, mainTitle, 'cancel');
+    } },
+  { name: 'main Cancel alone', existing: true, written: false, status: /^Cancelled: cockpit\.hud was not written/,
+    async play(page) {
+      await field(page, mainTitle, 'Horizon Height :').fill('33');
+      await close(page, mainTitle, 'cancel');
+    } },
+  { name: 'two openings, OK then sub-panel Cancel and main OK', existing: true, written: true,
+    status: /^Saved cockpit\.hud/,
+    async play(page) {
+      await field(page, mainTitle, 'Horizon Height :').fill('33');
+      await close(page, mainTitle, 'ok');
+      await page.waitForFunction(() => studio.session.status === 'saved');
+      await reopen(page);
+      await openFamily(page, boxes);
+      await field(page, boxes, 'X :').fill('99');
+      await close(page, boxes, 'cancel');
+      await boxOne(page, 40);
+      await field(page, mainTitle, 'Horizon Width :').fill('44');
+      await close(page, mainTitle, 'ok');
+    } },
+  { name: 'three openings ending in Cancel', existing: false, written: true,
+    status: /^Cancelled: cockpit\.hud written/,
+    async play(page) {
+      await close(page, mainTitle, 'ok'); // makes the new design
+      await page.waitForFunction(() => studio.session.status === 'saved');
+      await reopen(page);
+      await close(page, mainTitle, 'cancel');
+      await page.waitForFunction(() => studio.session.status === 'cancelled');
+      await reopen(page);
+      await boxOne(page, 7);
+      await close(page, mainTitle, 'cancel');
+    } },
+];
+
+test('what a session writes, the page says, and its export replays to the same bytes', async () => {
+  for (const s of sessions) {
+    const dir = scratch();
+    const design = path.join(dir, 'cockpit.hud');
+    if (s.existing) {
+      execFileSync(hud, ['new', design]);
+      execFileSync(hud, ['set', design, 'box[0].y=12']);
+    }
+    const start = s.existing ? readFileSync(design) : null;
+    const studio = await startStudio(design);
+    const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+    await page.goto(studio.url);
+    await panel(page, mainTitle).waitFor();
+    await s.play(page);
+    await page.waitForFunction(() => studio.session.panels.length === 0 && studio.session.status !== 'editing');
+    assert.match(await page.locator('#status').textContent(), s.status, s.name);
+    const script = await page.evaluate(async () => (await fetch(document.getElementById('export').href)).text());
+    await page.close();
+    assert.equal(await stopStudio(studio), 0);
+
+    const after = existsSync(design) ? readFileSync(design) : null;
+    assert.equal(after !== null && (start === null || !after.equals(start)), s.written, `${s.name}: written`);
+    const replay = scratch();
+    if (start) writeFileSync(path.join(replay, 'cockpit.hud'), start);
+    writeFileSync(path.join(replay, 'session.txt'), script);
+    execFileSync(hud, ['edit', 'cockpit.hud', '--script', 'session.txt'], { cwd: replay });
+    const replayed = path.join(replay, 'cockpit.hud');
+    assert.equal(existsSync(replayed), after !== null, `${s.name}: replay made the file`);
+    if (after) assert.ok(readFileSync(replayed).equals(after), `${s.name}: replayed bytes\n${script}`);
+  }
 });
