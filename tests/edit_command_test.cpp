@@ -106,7 +106,8 @@ TEST(EditCommand, ItSaysWhatItWroteAndACancelledNewDesignIsNotMade)
         {"new, OK", false, mainLine + "ok\n", true},
         {"new, Cancel", false, mainLine + "cancel\n", false},
         {"new, a sub-panel's OK, Cancel", false, mainLine + lineOn + "cancel\n", false},
-        {"existing, OK", true, mainLine + "ok\n", true},
+        {"existing, OK with nothing changed", true, mainLine + "ok\n", false},
+        {"existing, OK with a change", true, mainLine + "set \"Horizon Width :\" 7\nok\n", true},
         {"existing, Cancel", true, mainLine + "cancel\n", false},
         {"existing, a sub-panel's OK, Cancel", true, mainLine + lineOn + "cancel\n", true},
     };

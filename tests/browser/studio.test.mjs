@@ -166,7 +166,7 @@ test('a box set in the panels shows in the preview, OK saves it, and the exporte
   assert.equal(await stopStudio(studio), 0);
 });
 
-test('a drag moves the row under the pointer, a closed tab keeps the panels, and Cancel writes nothing', async () => {
+test('a drag moves the row under the pointer, a closed tab keeps the panels, and Cancel keeps the sub-panel\'s OK', async () => {
   const dir = scratch();
   const design = path.join(dir, 'cockpit.hud');
   execFileSync(hud, ['new', design]);
@@ -224,10 +224,13 @@ test('a drag moves the row under the pointer, a closed tab keeps the panels, and
 
   await panel(page, mainTitle).locator('button.cancel').click();
   await page.waitForFunction(() => studio.session && studio.session.status === 'cancelled');
-  assert.ok(readFileSync(design).equals(before), 'Cancel leaves the design as it was');
+  // The Boxes panel's OK stored the drag in the instance, and the Cancel of
+  // the main panel keeps it, as `hud edit` does.
+  assert.ok(!readFileSync(design).equals(before), 'the sub-panel\'s OK is written');
+  const fields = show(design);
+  assert.deepEqual(['box[0].x', 'box[0].y', 'box[0].w', 'box[0].h'].map((k) => fields[k]), ['30', '40', '50', '50']);
   await page.close();
   assert.equal(await stopStudio(studio), 0);
-  assert.ok(readFileSync(design).equals(before));
 });
 
 test('the slider moves the live items, caught up from the first frame', async () => {
