@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libopenimageio-dev libcli11-dev nlohmann-json3-dev
+  libopenimageio-dev libisal-dev libcli11-dev nlohmann-json3-dev
   locales
   libtbb-dev
   ffmpeg

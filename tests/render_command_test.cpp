@@ -332,7 +332,10 @@ TEST(RenderCommand, TheImageLibrarysOwnLinesStayOffStandardError)
         const char *what;
         std::string bytes, reason;
     } rows[] = {
-        {"cut in its image data", whole.substr(0, whole.size() / 2), "IDAT: Read error"},
+        // Read by our own reader: its reason.
+        {"cut in its image data", whole.substr(0, whole.size() / 2),
+         "damaged PNG: a chunk runs past the end of the file"},
+        // Not a sound header: left to the image library.
         {"cut in its header", whole.substr(0, 20), "Read error"},
     };
     for (const Row &row : rows) {

@@ -102,8 +102,8 @@ TEST(ResourceBounds, EachEndsInAClearMessage)
          "--in g_%d.png matches no file for frames -2147483648-2147483647 (g_-2147483648.png does "
          "not exist)"},
         {"an image header claiming 65535x65535", {"render", "--in", "claims.png", "--out", "a.png"},
-         1, "reading the 65535x65535 image claims.png needs 32 GiB of memory, more than the ",
-         uint64_t{65535} * 65535 * 8},
+         1, "rendering 65535x65535 frames needs 48 GiB of memory, more than the ",
+         uint64_t{65535} * 65535 * 12},
         {"--size at the limit", {"render", "--size", "65535x65535", "--out", "a.png"}, 1,
          "rendering 65535x65535 frames needs 48 GiB of memory, more than the ",
          uint64_t{65535} * 65535 * 12},

@@ -19,6 +19,7 @@
 #include "standin/core/typed_text.h"
 #include "standin/core/quote.h"
 #include "standin/core/usage_error.h"
+#include "standin/pipeline/usable_cores.h"
 
 namespace standin {
 
@@ -92,10 +93,12 @@ CLI::App *addRender(CLI::App &app, RenderArgs &a)
         ->type_name("FILE|-");
     render->add_option("--jobs", a.jobs,
                        "frames rendered at once, each by its own copy of the module (the "
-                       "number of cores)")
+                       "cores this process may run on: " +
+                           std::to_string(std::min<size_t>(usableCores(), kMaxJobs)) + " here)")
         ->type_name("N");
     render->add_option("--png-compression", a.pngCompression,
-                       "PNG compression level, 0 (none, fastest) to 9 (smallest, slowest) (" +
+                       "PNG compression level, 0 (none) to 9 (smallest, slowest); 1, the quickest, is "
+                       "our own igzip encoder, the others zlib's levels through libpng (" +
                            std::to_string(ImageWriteSettings{}.pngCompression) + ")")
         ->type_name("N");
     render->add_flag("--demo", a.options.demo,

@@ -9,7 +9,6 @@
 #include <iostream>
 #include <memory>
 #include <set>
-#include <thread>
 
 #include "standin/demo/demo_design.h"
 #include "standin/demo/demo_footage.h"
@@ -20,6 +19,7 @@
 #include "standin/core/memory_budget.h"
 #include "standin/core/module_host.h"
 #include "standin/cli/progress_display.h"
+#include "standin/pipeline/usable_cores.h"
 #include "standin/core/render_loop.h"
 #include "standin/files/scene_file.h"
 #include "standin/core/quote.h"
@@ -356,8 +356,7 @@ size_t jobsFor(const RenderOptions &o)
 {
     if (o.jobs)
         return static_cast<size_t>(*o.jobs);
-    const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp<size_t>(cores, 1, kMaxJobs);
+    return std::clamp<size_t>(usableCores(), 1, kMaxJobs);
 }
 
 // ffmpeg's rate for --fps or the scene's: exact for whole numbers, for the

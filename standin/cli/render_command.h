@@ -29,7 +29,8 @@ struct RenderOptions {
     std::vector<std::string> withheld; // services the host's lookup answers null for
     std::optional<std::string> saveScene;
     VideoEncoding video; // --codec, --pix-fmt, --crf: only with a video --out
-    // Frames rendered at once (default: the number of cores), 1 to kMaxJobs.
+    // Frames rendered at once (default: the cores this process may run
+    // on), 1 to kMaxJobs.
     std::optional<int32_t> jobs;
     ImageWriteSettings imageSettings;
     bool demo = false;  // the built-in demo design and scene as defaults

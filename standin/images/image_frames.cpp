@@ -8,15 +8,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "standin/core/host_error.h"
 #include "standin/core/memory_budget.h"
 #include "standin/files/atomic_file.h"
 #include "standin/images/library_chatter.h"
+#include "standin/images/png_file.h"
 
 namespace standin {
 
@@ -52,14 +55,61 @@ std::string sizeText(int64_t w, int64_t h)
     return std::to_string(w) + "x" + std::to_string(h);
 }
 
-std::unique_ptr<OIIO::ImageInput> openInput(const std::string &path)
+void checkReadable(const std::string &path)
 {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec))
         throw HostError("cannot read image " + path + ": no such file");
-    // The image library would wait on a FIFO or read a device for ever.
+    // A reader would wait on a FIFO or read a device for ever.
     if (const auto kind = notPlainFile(path))
         throw HostError("cannot read image " + path + ": it is " + *kind);
+}
+
+// The file's first bytes, up to limit (all of it for SIZE_MAX).
+std::vector<unsigned char> readStart(const std::string &path, size_t limit)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw HostError("cannot read image " + path + ": " + std::strerror(errno));
+    std::vector<unsigned char> bytes;
+    if (limit == SIZE_MAX) {
+        in.seekg(0, std::ios::end);
+        const std::streamoff size = in.tellg();
+        in.seekg(0);
+        if (size < 0)
+            throw HostError("cannot read image " + path + ": cannot tell its size");
+        checkMemory(static_cast<uint64_t>(size), "reading the image " + path);
+        limit = static_cast<size_t>(size);
+    }
+    bytes.resize(limit);
+    in.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(limit));
+    if (in.bad())
+        throw HostError("cannot read image " + path + ": " + std::strerror(errno));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
+}
+
+// Bytes enough to tell a PNG file and read its header.
+constexpr size_t kPngHeaderBytes = 33;
+
+// The frame from our own PNG reader, or nullopt for a file it leaves to the
+// image library.
+std::optional<Frame> readOwnPng(const std::string &path)
+{
+    const std::vector<unsigned char> start = readStart(path, kPngHeaderBytes);
+    if (!looksLikePng(start.data(), start.size()))
+        return std::nullopt;
+    const std::vector<unsigned char> bytes = readStart(path, SIZE_MAX);
+    try {
+        return decodePng(bytes.data(), bytes.size());
+    } catch (const HostError &e) {
+        throw HostError("cannot read image " + path + ": " + e.what());
+    }
+}
+
+std::unique_ptr<OIIO::ImageInput> openInput(const std::string &path)
+{
+    checkReadable(path);
     OIIO::ImageSpec config;
     config.attribute("oiio:UnassociatedAlpha", 1);
     QuietLibrary quiet;
@@ -99,6 +149,10 @@ uint8_t fromFloat(float v)
 
 ImageSize readImageSize(const std::string &path)
 {
+    checkReadable(path);
+    const std::vector<unsigned char> start = readStart(path, kPngHeaderBytes);
+    if (const auto size = pngHeaderSize(start.data(), start.size()))
+        return *size;
     auto in = openInput(path);
     const OIIO::ImageSpec layout = in->spec_dimensions(0);
     return {layout.width, layout.height};
@@ -106,6 +160,9 @@ ImageSize readImageSize(const std::string &path)
 
 Frame readImage(const std::string &path)
 {
+    checkReadable(path);
+    if (auto frame = readOwnPng(path))
+        return std::move(*frame);
     auto in = openInput(path);
     const OIIO::ImageSpec layout = in->spec_dimensions(0);
     const int channels = layout.nchannels;
@@ -207,9 +264,28 @@ private:
 
 } // namespace
 
+namespace {
+
+bool namesPng(const std::string &path)
+{
+    std::string ext = std::filesystem::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext == ".png";
+}
+
+} // namespace
+
 std::vector<unsigned char> encodeImage(const std::string &path, const Frame &frame,
                                        const ImageWriteSettings &settings)
 {
+    if (namesPng(path) && settings.pngCompression == ImageWriteSettings::kFastPngCompression) {
+        try {
+            return encodePng(frame, 1);
+        } catch (const HostError &e) {
+            throw HostError("cannot write image " + path + ": " + e.what());
+        }
+    }
     QuietLibrary quiet;
     auto out = OIIO::ImageOutput::create(path);
     if (!out)

@@ -27,8 +27,11 @@ Frame readImage(const std::string &path);
 
 // How the encoders compress, by format.
 struct ImageWriteSettings {
-    // zlib level 0 (none) to 9 (smallest).
-    int pngCompression = 3;
+    // 0 (none) to 9 (smallest). 1 is our own encoder on igzip's level 1,
+    // five times quicker than libpng at zlib level 3 for files about 2 %
+    // larger; every other level is zlib's through libpng.
+    static constexpr int kFastPngCompression = 1;
+    int pngCompression = kFastPngCompression;
     // libpng's row filters to choose from: "up" alone (0x20) costs a third
     // of trying them all, for files a few per cent larger.
     int pngFilter = 0x20;

@@ -1,5 +1,6 @@
 #include "standin/pipeline/parallel_render.h"
 
+#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_pipeline.h>
 #include <tbb/task_arena.h>
@@ -82,7 +83,12 @@ int64_t renderInParallel(RenderLanes &lanes, FrameSource &source, FrameSink &sin
     const int64_t total = plan.untilEnd ? 0 : static_cast<int64_t>(plan.last) - plan.first + 1;
     const int64_t end = plan.untilEnd ? static_cast<int64_t>(INT32_MAX) + 1 : plan.last + 1;
 
-    tbb::task_arena arena(static_cast<int>(std::max<std::size_t>(jobs, 1)));
+    // As many threads as jobs even where the affinity mask holds fewer
+    // cores: oneTBB would otherwise cap its workers at the mask and print a
+    // warning of its own.
+    const auto threads = std::max<std::size_t>(jobs, 1);
+    tbb::global_control parallelism(tbb::global_control::max_allowed_parallelism, threads);
+    tbb::task_arena arena(static_cast<int>(threads));
     int64_t rendered = 0;
     arena.execute([&] {
         // Every lane to the first frame; the progress follows the first lane.

@@ -1,0 +1,149 @@
+#include <isa-l/igzip_lib.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "host/lw_plugin.h"
+#include "standin/core/host_error.h"
+#include "standin/images/png_chunks.h"
+#include "standin/images/png_file.h"
+
+namespace standin {
+
+namespace {
+
+using namespace png;
+
+// Rows filtered at once: a block small enough to stay in the cache while
+// igzip reads it.
+constexpr int32_t kRowsPerBlock = 16;
+// The most image data one IDAT chunk carries.
+constexpr size_t kIdatBytes = size_t{1} << 20;
+constexpr unsigned char kFilterUp = 2;
+
+void appendChunk(std::vector<unsigned char> &out, const char (&type)[5],
+                 const unsigned char *data, size_t length)
+{
+    const size_t at = out.size();
+    out.resize(at + kChunkFrame + length);
+    writeBe32(&out[at], static_cast<uint32_t>(length));
+    std::memcpy(&out[at + 4], type, 4);
+    if (length > 0)
+        std::memcpy(&out[at + 8], data, length);
+    writeBe32(&out[at + 8 + length], chunkCrc(&out[at + 4], length));
+}
+
+// Rows [y, y + rows) as PNG scanlines: a filter byte, then each pixel's
+// RGBA less the pixel above it (nothing above row 0).
+void filterRows(const Frame &frame, int32_t y, int32_t rows, unsigned char *out)
+{
+    const auto w = static_cast<size_t>(frame.width());
+    const std::array<const uint8_t *, 4> planes = {
+        frame.plane(FRAME_RED), frame.plane(FRAME_GREEN), frame.plane(FRAME_BLUE),
+        frame.plane(FRAME_ALPHA)};
+    for (int32_t row = y; row < y + rows; ++row) {
+        *out++ = kFilterUp;
+        const size_t at = static_cast<size_t>(row) * w;
+        for (size_t c = 0; c < 4; ++c) {
+            const uint8_t *cur = planes[c] + at;
+            unsigned char *dst = out + c;
+            if (row == 0) {
+                for (size_t x = 0; x < w; ++x)
+                    dst[4 * x] = cur[x];
+            } else {
+                const uint8_t *above = cur - w;
+                for (size_t x = 0; x < w; ++x)
+                    dst[4 * x] = static_cast<unsigned char>(cur[x] - above[x]);
+            }
+        }
+        out += 4 * w;
+    }
+}
+
+size_t levelBufferSize(int level)
+{
+    switch (level) {
+    case 1: return ISAL_DEF_LVL1_DEFAULT;
+    case 2: return ISAL_DEF_LVL2_DEFAULT;
+    case 3: return ISAL_DEF_LVL3_DEFAULT;
+    default: return 0;
+    }
+}
+
+// The zlib stream of the filtered rows, written straight into IDAT chunks
+// appended to out.
+void appendImageData(std::vector<unsigned char> &out, const Frame &frame, int level)
+{
+    auto stream = std::make_unique<isal_zstream>();
+    isal_deflate_init(stream.get());
+    std::vector<uint8_t> levelBuffer(levelBufferSize(level));
+    stream->level = static_cast<uint32_t>(level);
+    stream->level_buf = levelBuffer.empty() ? nullptr : levelBuffer.data();
+    stream->level_buf_size = static_cast<uint32_t>(levelBuffer.size());
+    stream->gzip_flag = IGZIP_ZLIB;
+
+    const size_t rowBytes = 1 + 4 * static_cast<size_t>(frame.width());
+    std::vector<unsigned char> block(rowBytes * kRowsPerBlock);
+    int32_t y = 0;
+    size_t chunk = 0;
+    const auto openChunk = [&] {
+        chunk = out.size();
+        out.resize(chunk + 8 + kIdatBytes);
+        stream->next_out = &out[chunk + 8];
+        stream->avail_out = static_cast<uint32_t>(kIdatBytes);
+    };
+    const auto closeChunk = [&] {
+        const size_t length = kIdatBytes - stream->avail_out;
+        if (length == 0) {
+            out.resize(chunk);
+            return;
+        }
+        out.resize(chunk + kChunkFrame + length);
+        writeBe32(&out[chunk], static_cast<uint32_t>(length));
+        std::memcpy(&out[chunk + 4], "IDAT", 4);
+        writeBe32(&out[chunk + 8 + length], chunkCrc(&out[chunk + 4], length));
+    };
+
+    openChunk();
+    while (stream->internal_state.state != ZSTATE_END) {
+        if (stream->avail_in == 0 && y < frame.height()) {
+            const int32_t rows = std::min(kRowsPerBlock, frame.height() - y);
+            filterRows(frame, y, rows, block.data());
+            stream->next_in = block.data();
+            stream->avail_in = static_cast<uint32_t>(rowBytes * static_cast<size_t>(rows));
+            y += rows;
+            stream->end_of_stream = y == frame.height();
+        }
+        if (stream->avail_out == 0) {
+            closeChunk();
+            openChunk();
+        }
+        if (isal_deflate(stream.get()) != COMP_OK)
+            throw HostError("the deflate encoder failed");
+    }
+    closeChunk();
+}
+
+} // namespace
+
+std::vector<unsigned char> encodePng(const Frame &frame, int igzipLevel)
+{
+    if (frame.width() < 1 || frame.height() < 1)
+        throw HostError("a PNG image has at least one pixel, not " +
+                        std::to_string(frame.width()) + "x" + std::to_string(frame.height()));
+    std::vector<unsigned char> out(std::begin(kSignature), std::end(kSignature));
+    // Most frames compress to well under a third; growing past it is rare.
+    out.reserve(static_cast<size_t>(frame.width()) * static_cast<size_t>(frame.height()) + 4096);
+    unsigned char header[13] = {};
+    writeBe32(header, static_cast<uint32_t>(frame.width()));
+    writeBe32(header + 4, static_cast<uint32_t>(frame.height()));
+    header[8] = 8; // bits per sample
+    header[9] = 6; // RGBA; compression, filter method and interlace stay 0
+    appendChunk(out, "IHDR", header, sizeof header);
+    appendImageData(out, frame, std::clamp(igzipLevel, 0, kIgzipLevels - 1));
+    appendChunk(out, "IEND", nullptr, 0);
+    return out;
+}
+
+} // namespace standin
