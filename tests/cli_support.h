@@ -24,11 +24,11 @@ inline std::string shellQuote(const std::string &text)
     return q + "'";
 }
 
-// Runs hud with the arguments in dir, standard input from the bytes. A
-// launcher (a command and its options) runs hud, as in "prlimit --fsize=N".
-inline HudRun runHud(const TempDir &dir, const std::vector<std::string> &args,
-                     const std::string &input = "",
-                     const std::vector<std::string> &launcher = {})
+// Runs program with the arguments in dir, standard input from the bytes. A
+// launcher (a command and its options) runs it, as in "prlimit --fsize=N".
+inline HudRun runProgram(const std::string &program, const TempDir &dir,
+                         const std::vector<std::string> &args, const std::string &input = "",
+                         const std::vector<std::string> &launcher = {})
 {
     const std::filesystem::path io = dir.path().parent_path() /
                                      (dir.path().filename().string() + "-io");
@@ -39,7 +39,7 @@ inline HudRun runHud(const TempDir &dir, const std::vector<std::string> &args,
     std::string command = "cd " + shellQuote(dir.path().string()) + " && ";
     for (const std::string &word : launcher)
         command += shellQuote(word) + " ";
-    command += shellQuote(HUD_BINARY);
+    command += shellQuote(program);
     for (const std::string &a : args)
         command += " " + shellQuote(a);
     command += " <" + shellQuote((io / "in").string()) + " >" +
@@ -50,6 +50,14 @@ inline HudRun runHud(const TempDir &dir, const std::vector<std::string> &args,
     std::error_code ec;
     std::filesystem::remove_all(io, ec);
     return run;
+}
+
+// Runs hud, as runProgram does.
+inline HudRun runHud(const TempDir &dir, const std::vector<std::string> &args,
+                     const std::string &input = "",
+                     const std::vector<std::string> &launcher = {})
+{
+    return runProgram(HUD_BINARY, dir, args, input, launcher);
 }
 
 #endif

@@ -1,7 +1,9 @@
 // hud-console: the stand-in host's core behind a plain command line, with
 // raw frames in and out and no image library or terminal. It is the host
 // that the 32-bit Windows build runs; built on Linux from the same code, it
-// gives the outputs the Windows build must reproduce byte for byte.
+// gives the outputs the Windows build must reproduce byte for byte. With
+// --edit it plays an edit script on the module's panels instead, as
+// `hud edit` does.
 //
 // Everything it writes is in binary mode, so that a text file (the log)
 // has the same bytes on both systems.
@@ -18,6 +20,8 @@
 
 #include "shell/hud_settings.h"
 #include "shell/hud_settings_fields.h"
+#include "standin/console/console_edit.h"
+#include "standin/console/host_log.h"
 #include "standin/files/atomic_file.h"
 #include "standin/demo/demo_design.h"
 #include "standin/demo/demo_footage.h"
@@ -26,7 +30,6 @@
 #include "standin/core/render_loop.h"
 #include "standin/files/scene_file.h"
 #include "standin/settings/settings_block.h"
-#include "standin/core/quote.h"
 #include "standin/core/standin.h"
 #include "standin/core/typed_text.h"
 #include "standin/core/usage_error.h"
@@ -50,7 +53,13 @@ constexpr const char *kUsage =
     "  --out FILE         raw RGBA output frames, one after another\n"
     "  --save PREFIX      afterwards, instance i's saved block as PREFIX-i.hud\n"
     "  --save-scene FILE  afterwards, the scene file with the saved blocks\n"
-    "  --log FILE         what every process call did, and every message\n";
+    "  --log FILE         what every process call did, and every message\n"
+    "  --edit FILE        instead of rendering: open the filter's options on design\n"
+    "                     FILE with --script playing the user, and save it back as\n"
+    "                     `hud edit` does (--scene: the objects item lists offer)\n"
+    "  --script FILE      the edit script that answers every panel\n"
+    "  --dump FILE        with --edit: every panel as it opens, controls and values\n"
+    "                     (--log: the module's messages, then the outcome)\n";
 
 // One filter instance as the command line names it.
 struct InstanceEntry {
@@ -69,6 +78,7 @@ struct Options {
     std::optional<double> fps;
     std::string in = "black";
     std::optional<std::string> out, save, saveScene, log;
+    std::optional<std::string> edit, script, dump;
 };
 
 Options parseOptions(int argc, char **argv)
@@ -99,6 +109,9 @@ Options parseOptions(int argc, char **argv)
         else if (arg == "--save") o.save = value();
         else if (arg == "--save-scene") o.saveScene = value();
         else if (arg == "--log") o.log = value();
+        else if (arg == "--edit") o.edit = value();
+        else if (arg == "--script") o.script = value();
+        else if (arg == "--dump") o.dump = value();
         else if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             std::exit(0);
@@ -107,6 +120,13 @@ Options parseOptions(int argc, char **argv)
     }
     if (o.saveScene && !o.scene)
         throw UsageError("--save-scene needs --scene");
+    if (o.edit) {
+        if (!o.script)
+            throw UsageError("--edit needs --script");
+        if (!o.extra.empty() || o.frames || o.out || o.save || o.saveScene)
+            throw UsageError("--edit goes with --script, --scene, --dump, --log and --module only");
+    } else if (o.script || o.dump)
+        throw UsageError("--script and --dump go with --edit");
     return o;
 }
 
@@ -174,14 +194,11 @@ std::string describeQuery(const standin::ItemQuery &q)
     return text;
 }
 
-std::string describeMessage(const char *kind, const standin::HostMessage &m)
-{
-    return std::string("  ") + kind + " " + standin::quote(m.first) + " " +
-           standin::quote(m.second) + "\n";
-}
-
 int run(const Options &o)
 {
+    if (o.edit)
+        return standin::runConsoleEdit({*o.edit, *o.script, o.scene, o.module, o.dump, o.log});
+
     standin::HostOptions hostOptions;
     if (o.module)
         hostOptions.modulePath = *o.module;
@@ -214,7 +231,7 @@ int run(const Options &o)
     std::string log;
     std::vector<standin::FilterInstance> stack = standin::loadInstanceStack(host, blocks);
     for (const standin::HostMessage &m : host.errors())
-        log += describeMessage("error", m);
+        log += standin::describeMessage("error", m);
     host.clearMessages();
 
     if (o.frames) {
@@ -268,7 +285,7 @@ int run(const Options &o)
             for (const standin::ItemQuery &q : r.itemQueries)
                 log += describeQuery(q);
             for (const standin::HostMessage &m : r.errors)
-                log += describeMessage("error", m);
+                log += standin::describeMessage("error", m);
         };
         standin::renderFrames(stack, *source, sink, plan, hooks);
         if (pending) {
@@ -283,7 +300,7 @@ int run(const Options &o)
     for (standin::FilterInstance &instance : stack)
         saved.push_back(instance.save());
     for (const standin::HostMessage &m : host.errors())
-        log += describeMessage("error", m);
+        log += standin::describeMessage("error", m);
     if (o.save)
         for (size_t i = 0; i < saved.size(); ++i)
             standin::writeDesignFile(*o.save + "-" + std::to_string(i) + ".hud", saved[i]);

@@ -152,24 +152,11 @@ private:
     bool mainOk_ = false;
 };
 
-} // namespace
-
-bool runEdit(const EditOptions &options, std::ostream &out)
+// The edit on a loaded module, once the script has been read.
+bool editOn(Host &host, const EditOptions &options,
+            std::optional<std::vector<ScriptCommand>> commands, const std::string &scriptName,
+            std::ostream &out)
 {
-    std::optional<std::vector<ScriptCommand>> commands;
-    std::string scriptName;
-    if (options.script) {
-        scriptName = options.script->string();
-        std::string error;
-        commands = parseScript(readWholeFile(*options.script, "script"), scriptName, &error);
-        if (!commands)
-            throw HostError(error);
-    }
-
-    HostOptions hostOptions;
-    if (options.modulePath)
-        hostOptions.modulePath = *options.modulePath;
-    Host host(hostOptions);
     if (options.scene)
         host.scene() = readSceneFile(*options.scene).scene;
 
@@ -231,6 +218,37 @@ bool runEdit(const EditOptions &options, std::ostream &out)
         return false;
     writeDesignFile(options.design, *design);
     return true;
+}
+
+} // namespace
+
+bool runEdit(const EditOptions &options, std::ostream &out)
+{
+    std::optional<std::vector<ScriptCommand>> commands;
+    std::string scriptName;
+    if (options.script) {
+        scriptName = options.script->string();
+        std::string error;
+        commands = parseScript(readWholeFile(*options.script, "script"), scriptName, &error);
+        if (!commands)
+            throw HostError(error);
+    }
+
+    HostOptions hostOptions;
+    if (options.modulePath)
+        hostOptions.modulePath = *options.modulePath;
+    hostOptions.echoMessages = options.messages == nullptr;
+    Host host(hostOptions);
+    try {
+        bool wrote = editOn(host, options, std::move(commands), scriptName, out);
+        if (options.messages)
+            *options.messages = host.errors();
+        return wrote;
+    } catch (...) {
+        if (options.messages)
+            *options.messages = host.errors();
+        throw;
+    }
 }
 
 } // namespace standin

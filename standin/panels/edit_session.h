@@ -33,6 +33,9 @@ struct EditOptions {
     bool dumpPanels = false; // print each panel as it opens
     std::optional<std::string> modulePath;
     bool force = false; // save over a file that is not a design
+    // When set, the module's error messages are kept here, in order, on
+    // success and failure alike, instead of printed as they come.
+    std::vector<HostMessage> *messages = nullptr;
 };
 
 // Runs the edit; panel dumps go to out. The script may open the options
