@@ -11,7 +11,6 @@
 #include <csignal>
 #include <ifaddrs.h>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include <sstream>
 
 #include "cli_support.h"
+#include "studio_process.h"
 #include "temp_dir.h"
 #include "standin/core/filter_instance.h"
 #include "standin/panels/edit_session.h"
@@ -29,7 +29,6 @@
 #include "standin/studio/preview_worker.h"
 #include "test_support.h"
 
-extern char **environ;
 
 namespace {
 
@@ -213,84 +212,6 @@ TEST(StudioDriver, SaveHudWritesOnlyInsideTheFolder)
     std::string messages = run.published.back()["messages"].dump();
     EXPECT_NE(messages.find("Nope - Load didn't work..."), std::string::npos) << messages;
 }
-
-// A `hud studio` process in a folder of the test's own.
-class StudioProcess {
-public:
-    explicit StudioProcess(const fs::path &design)
-    {
-        int out[2];
-        EXPECT_EQ(pipe(out), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::vector<std::string> args = {HUD_BINARY, "studio", design.string(), "--no-open",
-                                         "--size", "64x48", "--module", HUD_MODULE_PATH};
-        std::vector<char *> argv;
-        for (std::string &a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        EXPECT_EQ(posix_spawn(&pid_, HUD_BINARY, &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        std::string line;
-        char c;
-        while (read(out[0], &c, 1) == 1 && c != '\n')
-            line += c;
-        output_ = out[0];
-        std::smatch m;
-        static const std::regex address("http://127\\.0\\.0\\.1:([0-9]+)/([0-9a-f]{32})/");
-        if (std::regex_search(line, m, address)) {
-            port_ = std::stoi(m[1]);
-            token_ = m[2];
-        }
-        EXPECT_GT(port_, 0) << line;
-    }
-    ~StudioProcess()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        close(output_);
-    }
-
-    int port() const { return port_; }
-    const std::string &token() const { return token_; }
-    std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
-
-    // The exit status once the studio ends by itself within the time, or
-    // -1 when it is still running then.
-    int exitWithin(std::chrono::seconds limit)
-    {
-        auto deadline = std::chrono::steady_clock::now() + limit;
-        int status = 0;
-        while (waitpid(pid_, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    // SIGTERM, as Ctrl-C; the exit status.
-    int stop()
-    {
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int output_ = -1;
-    int port_ = 0;
-    std::string token_;
-};
 
 // IPv4 addresses of this machine that are not loopback ones.
 std::vector<std::string> otherAddresses()

@@ -189,6 +189,12 @@ void ChildProcess::kill()
     wait();
 }
 
+void ChildProcess::killWithoutWaiting() const
+{
+    if (pid_ > 0)
+        ::kill(pid_, SIGKILL);
+}
+
 std::string ChildProcess::output() const
 {
     std::string text;

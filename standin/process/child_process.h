@@ -43,6 +43,10 @@ public:
     int wait();
     // Stops the child at once and waits for it.
     void kill();
+    // Sends SIGKILL and returns without waiting, so that another thread
+    // blocked reading from the child sees its end; the caller makes sure
+    // wait() does not run at the same time.
+    void killWithoutWaiting() const;
 
     // What the child printed (standard error, and standard output when it
     // is not a pipe), so far; empty with Errors::printed.

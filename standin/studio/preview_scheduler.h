@@ -1,14 +1,19 @@
 // Keeps the preview up to date on a thread of its own: the newest session
 // and frame are rendered by the worker; requests that were overtaken while
-// the worker was busy are dropped, so the latest edit always wins.
+// the worker was busy are dropped, so the latest edit always wins. A worker
+// that stops is started again (and the result says so); one that is still
+// busy after a while when a newer request comes is stopped and started
+// again for it, so a far frame cannot hold the preview up for hours.
 #ifndef STANDIN_STUDIO_PREVIEW_SCHEDULER_H
 #define STANDIN_STUDIO_PREVIEW_SCHEDULER_H
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "standin/core/render_loop.h"
@@ -18,8 +23,9 @@
 namespace standin {
 
 struct PreviewResult {
-    PreviewImage image;
-    uint64_t sequence = 0; // the last page action the session held
+    PreviewImage image;      // image.error set when there is no picture
+    std::string notice;      // beside the picture: the worker was started again
+    uint64_t sequence = 0;   // the last page action the session held
     int32_t frame = 0;
     double milliseconds = 0; // the worker's round trip
     uint64_t number = 0;     // rising with every result
@@ -30,8 +36,11 @@ public:
     using StartWorker = std::function<std::unique_ptr<PreviewProcess>()>;
 
     // Frames are kept inside range; the first is shown to begin with.
-    PreviewScheduler(StartWorker start, ChangeSignal &changed, FrameSpan range);
-    ~PreviewScheduler(); // stops the thread and the worker
+    // A render still running after giveUpAfter when a newer request comes
+    // is abandoned for it.
+    PreviewScheduler(StartWorker start, ChangeSignal &changed, FrameSpan range,
+                     std::chrono::milliseconds giveUpAfter = std::chrono::seconds(2));
+    ~PreviewScheduler(); // stops the worker at once and the thread
     PreviewScheduler(const PreviewScheduler &) = delete;
     PreviewScheduler &operator=(const PreviewScheduler &) = delete;
 
@@ -45,10 +54,16 @@ public:
 
 private:
     void run();
+    // The image, or nothing when the request was overtaken or the
+    // scheduler is stopping.
+    std::optional<PreviewImage> render(const PreviewRequest &request, std::string &notice);
+    std::optional<PreviewImage> attempt(const PreviewRequest &request, std::string &failure);
+    void wanted(); // under mutex_: a newer request is there
 
     StartWorker start_;
     ChangeSignal &changed_;
     FrameSpan range_;
+    std::chrono::milliseconds giveUpAfter_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     PreviewRequest wanted_;
@@ -58,6 +73,11 @@ private:
     bool stopping_ = false;
     uint64_t results_ = 0;
     std::shared_ptr<const PreviewResult> latest_;
+    // Made and dropped by the scheduler's thread under mutex_, so that
+    // other threads may interrupt it under mutex_.
+    std::unique_ptr<PreviewProcess> worker_;
+    std::optional<std::chrono::steady_clock::time_point> busySince_;
+    bool overtaken_ = false;
     std::thread thread_;
 };
 

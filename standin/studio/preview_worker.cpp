@@ -1,5 +1,10 @@
 #include "standin/studio/preview_worker.h"
 
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
 #include <memory>
 #include <span>
 
@@ -120,6 +125,14 @@ std::vector<std::string> previewArguments(const PreviewSetup &s)
 
 void runPreviewWorker(const PreviewSetup &setup, std::istream &in, std::ostream &out)
 {
+    // A far frame can take hours to catch up to without reading a line, so
+    // the studio's end cannot wait for the pipe to close: the kernel ends
+    // the worker with it. Comparing the parent after the call catches a
+    // studio that ended just before it.
+    const pid_t studio = getppid();
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != studio)
+        return;
     Worker worker(setup);
     std::string line;
     while (std::getline(in, line)) {
@@ -155,12 +168,32 @@ PreviewProcess::PreviewProcess(const std::string &program, const std::vector<std
 
 PreviewProcess::~PreviewProcess()
 {
-    worker_.wait();
+    std::lock_guard lock(mutex_);
+    worker_.kill();
+}
+
+void PreviewProcess::interrupt()
+{
+    std::lock_guard lock(mutex_);
+    worker_.killWithoutWaiting();
 }
 
 bool PreviewProcess::readExactly(char *data, std::size_t size)
 {
     return worker_.read(std::as_writable_bytes(std::span(data, size))) == size;
+}
+
+void PreviewProcess::gone()
+{
+    int status;
+    {
+        std::lock_guard lock(mutex_);
+        status = worker_.wait();
+    }
+    if (status > 128)
+        throw HostError("the preview worker was stopped by signal " + std::to_string(status - 128) +
+                        " (" + strsignal(status - 128) + ")");
+    throw HostError("the preview worker ended with status " + std::to_string(status));
 }
 
 PreviewImage PreviewProcess::render(const PreviewRequest &request)
@@ -171,21 +204,30 @@ PreviewImage PreviewProcess::render(const PreviewRequest &request)
                            .dump() +
                        "\n";
     if (!worker_.write(std::as_bytes(std::span(line))))
-        throw HostError("the preview worker has gone away");
+        gone();
     std::string header;
     char c = 0;
     while (readExactly(&c, 1) && c != '\n')
         header += c;
     if (c != '\n')
-        throw HostError("the preview worker has gone away");
-    nlohmann::json answer = nlohmann::json::parse(header);
+        gone();
     PreviewImage image;
-    image.width = answer.at("width").get<int32_t>();
-    image.height = answer.at("height").get<int32_t>();
-    image.error = answer.at("error").get<std::string>();
+    try {
+        nlohmann::json answer = nlohmann::json::parse(header);
+        image.width = answer.at("width").get<int32_t>();
+        image.height = answer.at("height").get<int32_t>();
+        image.error = answer.at("error").get<std::string>();
+    } catch (const nlohmann::json::exception &) {
+        image.width = -1;
+    }
+    if (image.width < 0 || image.height < 0 || image.width > 1 << 15 || image.height > 1 << 15) {
+        std::lock_guard lock(mutex_);
+        worker_.kill();
+        throw HostError("the preview worker's answer could not be read");
+    }
     image.rgba.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4);
     if (!readExactly(reinterpret_cast<char *>(image.rgba.data()), image.rgba.size()))
-        throw HostError("the preview worker has gone away");
+        gone();
     return image;
 }
 

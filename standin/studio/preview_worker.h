@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <istream>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -54,21 +55,27 @@ std::vector<std::string> previewArguments(const PreviewSetup &setup);
 // cannot be opened at all.
 void runPreviewWorker(const PreviewSetup &setup, std::istream &in, std::ostream &out);
 
-// The studio's side: a running worker.
+// The studio's side: a running worker. It ends by itself when the thread
+// that started it ends (or the whole studio does), so it never outlives it.
 class PreviewProcess {
 public:
     // Starts program with the arguments; HostError when it cannot.
     PreviewProcess(const std::string &program, const std::vector<std::string> &arguments);
-    ~PreviewProcess(); // ends the worker by closing its input, and waits for it
+    ~PreviewProcess(); // stops the worker at once: nothing of it is worth waiting for
     PreviewProcess(const PreviewProcess &) = delete;
     PreviewProcess &operator=(const PreviewProcess &) = delete;
 
-    // HostError when the worker has gone away.
+    // HostError saying how the worker ended when it has gone away.
     PreviewImage render(const PreviewRequest &request);
+    // From any thread, render() running or not: stops the worker, so that
+    // a render() in progress fails at once.
+    void interrupt();
 
 private:
     bool readExactly(char *data, std::size_t size);
+    [[noreturn]] void gone();
 
+    std::mutex mutex_; // interrupt() against the worker being reaped
     ChildProcess worker_;
 };
 

@@ -153,17 +153,28 @@ void StudioServer::routes()
     s.Get(prefix + "preview", [this](const httplib::Request &, httplib::Response &res) {
         auto latest = preview_.latest();
         if (!latest) {
-            res.status = 404;
+            res.status = 503;
+            res.set_header("Retry-After", "1");
+            res.set_content("the first preview is not ready yet\n", "text/plain");
             return;
         }
         const PreviewResult &r = *latest;
+        // Header values stay ASCII: the texts go as JSON strings.
+        auto text = [](const std::string &value) { return nlohmann::json(value).dump(-1, ' ', true); };
         res.set_header("X-Width", std::to_string(r.image.width));
         res.set_header("X-Height", std::to_string(r.image.height));
         res.set_header("X-Sequence", std::to_string(r.sequence));
         res.set_header("X-Frame", std::to_string(r.frame));
         res.set_header("X-Number", std::to_string(r.number));
         res.set_header("X-Milliseconds", std::to_string(r.milliseconds));
-        res.set_header("X-Error", nlohmann::json(r.image.error).dump());
+        res.set_header("X-Error", text(r.image.error));
+        res.set_header("X-Notice", text(r.notice));
+        if (!r.image.error.empty() || r.image.rgba.empty()) {
+            res.status = 500;
+            res.set_content(r.image.error.empty() ? "the preview is empty\n" : r.image.error + "\n",
+                            "text/plain; charset=utf-8");
+            return;
+        }
         // The result stays alive while its bytes are sent.
         res.set_content_provider(
             r.image.rgba.size(), "application/octet-stream",

@@ -276,18 +276,19 @@ const loadSession = serialised(async () => {
 
 const loadPreview = serialised(async () => {
   const r = await fetch('preview');
-  if (!r.ok) return;
   const h = (name) => r.headers.get(name);
+  if (!h('X-Number')) return; // none rendered yet
   const info = {
     number: Number(h('X-Number')), sequence: Number(h('X-Sequence')), frame: Number(h('X-Frame')),
     width: Number(h('X-Width')), height: Number(h('X-Height')), milliseconds: Number(h('X-Milliseconds')),
-    error: JSON.parse(h('X-Error') || '""'),
+    error: JSON.parse(h('X-Error') || '""'), notice: JSON.parse(h('X-Notice') || '""'),
   };
-  const bytes = new Uint8ClampedArray(await r.arrayBuffer());
+  const bytes = new Uint8ClampedArray(r.ok ? await r.arrayBuffer() : 0);
   if (studio.preview && info.number <= studio.preview.number) return;
   const status = $('preview-status');
-  status.className = info.error ? 'error' : '';
-  status.textContent = info.error || `frame ${info.frame} · ${info.milliseconds.toFixed(0)} ms`;
+  status.className = info.error ? 'error' : info.notice ? 'notice' : '';
+  status.textContent = info.error ||
+    `frame ${info.frame} · ${info.milliseconds.toFixed(0)} ms` + (info.notice ? ` · ${info.notice}` : '');
   if (!info.error && bytes.length === info.width * info.height * 4) {
     const canvas = $('preview');
     const showAlpha = $('alpha').checked;
