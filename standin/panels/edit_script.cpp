@@ -8,7 +8,6 @@
 
 #include "standin/core/quote.h"
 #include "standin/core/suggest.h"
-#include "standin/core/typed_text.h"
 
 namespace standin {
 
@@ -302,122 +301,10 @@ PanelControl *ScriptPlayer::locate(PanelView &panel, const ScriptCommand &comman
 
 bool ScriptPlayer::assign(PanelControl &control, const ScriptCommand &command)
 {
-    const auto &values = command.values;
-    auto wrong = [&](const std::string &expected) {
-        fail(&command, &control.panel(), &control,
-             joined(values) + " is not " + expected);
-        return false;
-    };
-    auto single = [&]() -> const ScriptToken * { return values.size() == 1 ? &values[0] : nullptr; };
-    std::optional<int32_t> number;
-    switch (control.kind()) {
-    case ControlClass::Number: {
-        const ScriptToken *v = single();
-        if (!v || !(number = readInteger(v->text)))
-            return wrong("a 32-bit integer");
-        control.setInt(*number);
+    const std::string expected = traitsOf(control.kind()).read(control, command.values, fileNameMap_);
+    if (expected.empty())
         return true;
-    }
-    case ControlClass::Float: {
-        const ScriptToken *v = single();
-        const std::optional<double> d = v ? readDecimal(v->text) : std::nullopt;
-        if (!d)
-            return wrong("a finite decimal number");
-        control.setFloat(*d);
-        return true;
-    }
-    case ControlClass::MiniRgb: {
-        std::vector<std::string_view> parts;
-        if (values.size() == 3) {
-            for (const auto &v : values)
-                parts.push_back(v.text);
-        } else if (values.size() == 1) {
-            std::string_view t = values[0].text;
-            for (std::size_t comma; (comma = t.find(',')) != std::string_view::npos;
-                 t.remove_prefix(comma + 1))
-                parts.push_back(t.substr(0, comma));
-            parts.push_back(t);
-        }
-        std::array<int32_t, 3> rgb{};
-        if (parts.size() != 3)
-            return wrong("a colour (R G B or R,G,B)");
-        for (std::size_t k = 0; k < 3; ++k) {
-            if (!(number = readInteger(parts[k])))
-                return wrong("a colour (R G B or R,G,B)");
-            rgb[k] = *number;
-        }
-        control.setTriple(rgb);
-        return true;
-    }
-    case ControlClass::BoolButton: {
-        const ScriptToken *v = single();
-        if (!v)
-            return wrong("on or off");
-        static const std::pair<std::string_view, int32_t> words[] = {
-            {"on", 1}, {"off", 0}, {"true", 1}, {"false", 0}, {"yes", 1}, {"no", 0}};
-        for (const auto &[word, state] : words)
-            if (!v->quoted && v->text == word) {
-                control.setInt(state);
-                return true;
-            }
-        if (v->quoted || !(number = readInteger(v->text)))
-            return wrong("on, off or an integer");
-        control.setInt(*number);
-        return true;
-    }
-    case ControlClass::Choice:
-    case ControlClass::Popup: {
-        const ScriptToken *v = single();
-        if (!v)
-            return wrong("an item");
-        if (!v->quoted) {
-            if (!(number = readInteger(v->text)))
-                return wrong("an item index or a quoted item text");
-            control.setInt(*number); // out of range too: the module must cope
-            return true;
-        }
-        auto items = control.items();
-        for (bool loose : {false, true})
-            for (std::size_t k = 0; k < items.size(); ++k)
-                if (loose ? trimmed(items[k]) == trimmed(v->text) : items[k] == v->text) {
-                    control.setInt(static_cast<int32_t>(k));
-                    return true;
-                }
-        std::string list;
-        for (const auto &item : items)
-            list += (list.empty() ? "" : ", ") + quote(item);
-        return wrong("one of its items (" + list + ")");
-    }
-    case ControlClass::ItemList: {
-        const ScriptToken *v = single();
-        if (!v)
-            return wrong("an object");
-        if (!v->quoted && v->text == "none") {
-            control.setInt(0);
-            return true;
-        }
-        for (const auto &o : control.objects())
-            if (v->quoted ? o.name == v->text : readInteger(v->text) == o.id) {
-                control.setInt(o.id);
-                return true;
-            }
-        if (!v->quoted && readInteger(v->text) == 0) {
-            control.setInt(0);
-            return true;
-        }
-        std::string list;
-        for (const auto &o : control.objects())
-            list += (list.empty() ? "" : ", ") + quote(o.name) + " " + std::to_string(o.id);
-        return wrong("an object it lists (" + (list.empty() ? std::string("none") : list) + ")");
-    }
-    case ControlClass::FileButton: {
-        const ScriptToken *v = single();
-        if (!v)
-            return wrong("a file name");
-        control.setText(fileNameMap_ && !v->text.empty() ? fileNameMap_(v->text) : v->text);
-        return true;
-    }
-    }
+    fail(&command, &control.panel(), &control, joined(command.values) + " is not " + expected);
     return false;
 }
 

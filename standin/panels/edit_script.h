@@ -45,10 +45,7 @@ namespace standin {
 
 enum class ScriptVerb { Panel, Set, Choose, File, Press, Ok, Cancel };
 
-struct ScriptToken {
-    std::string text;
-    bool quoted = false;
-};
+using ScriptToken = ValueWord;
 
 struct ScriptCommand {
     ScriptVerb verb = ScriptVerb::Ok;
@@ -105,7 +102,7 @@ private:
     std::vector<ScriptCommand> commands_;
     std::size_t next_ = 0;
     std::ostream *dump_;
-    std::function<std::string(const std::string &)> fileNameMap_;
+    FileNameMap fileNameMap_;
     std::string error_;
 };
 

@@ -13,33 +13,8 @@ namespace {
 
 PanelHost *currentHost = nullptr;
 
-constexpr struct {
-    ControlClass kind;
-    std::string_view name;
-    int32_t descType;
-} classes[] = {
-    {ControlClass::FileButton, "FileButtonControl", VALUE_STRING},
-    {ControlClass::Number, "NumControl", VALUE_INTEGER},
-    {ControlClass::Float, "FloatControl", VALUE_FLOAT},
-    {ControlClass::MiniRgb, "MiniRGBControl", VALUE_INT_TRIPLE},
-    {ControlClass::BoolButton, "BoolButtonControl", VALUE_BOOLEAN},
-    {ControlClass::Choice, "ChoiceControl", VALUE_CHOICE},
-    {ControlClass::Popup, "PopupControl", VALUE_CHOICE},
-    {ControlClass::ItemList, "LWListControl", VALUE_SCENE_ITEM},
-};
-
 // A choice list longer than this is taken for a missing terminator.
 constexpr std::size_t maxChoiceItems = 256;
-
-int32_t valueRecordType(ControlClass kind)
-{
-    switch (kind) {
-    case ControlClass::FileButton: return VALUE_STRING;
-    case ControlClass::Float: return VALUE_FLOAT;
-    case ControlClass::MiniRgb: return VALUE_INT_TRIPLE;
-    default: return VALUE_INTEGER;
-    }
-}
 
 int32_t textWidth(std::string_view text)
 {
@@ -56,18 +31,13 @@ std::string who(const PanelControl &c)
 
 std::string_view className(ControlClass kind)
 {
-    for (const auto &c : classes)
-        if (c.kind == kind)
-            return c.name;
-    return "?";
+    return traitsOf(kind).name;
 }
 
 std::optional<ControlClass> classFromName(std::string_view name)
 {
-    for (const auto &c : classes)
-        if (c.name == name)
-            return c.kind;
-    return std::nullopt;
+    const ControlTraits *t = traitsNamed(name);
+    return t ? std::optional(t->kind) : std::nullopt;
 }
 
 // The C side of the record: every entry point catches, since nothing may
@@ -278,10 +248,7 @@ PanelControl::PanelControl(PanelView &panel, ControlClass kind, std::string labe
       panel_(panel), kind_(kind), label_(std::move(label)), index_(index)
 {
     PanelHost &host = panel.host();
-    int32_t expected = 0;
-    for (const auto &c : classes)
-        if (c.kind == kind)
-            expected = c.descType;
+    const int32_t expected = traitsOf(kind).descType;
     if (desc.type != expected)
         host.fault(who(*this) + " described with type " + std::to_string(desc.type) +
                    " instead of " + std::to_string(expected));
@@ -333,7 +300,7 @@ void PanelControl::requireKind(bool ok, const char *what) const
 
 void PanelControl::setInt(int32_t value)
 {
-    requireKind(valueRecordType(kind_) == VALUE_INTEGER, "an integer");
+    requireKind(traitsOf(kind_).valueRecord == VALUE_INTEGER, "an integer");
     intValue_ = value;
 }
 
@@ -431,7 +398,7 @@ void PanelControl::exchange(int32_t tag, Record *value)
                                 std::to_string(tag));
         return;
     }
-    if (!expectRecord(tag, value, valueRecordType(kind_)))
+    if (!expectRecord(tag, value, traitsOf(kind_).valueRecord))
         return;
     switch (kind_) {
     case ControlClass::FileButton: {
@@ -562,37 +529,7 @@ Geometry PanelHost::defaultPlacement(const PanelView &, ControlClass kind, const
 
 std::string describeValue(const PanelControl &c)
 {
-    switch (c.kind()) {
-    case ControlClass::FileButton: return quote(c.text());
-    case ControlClass::Float: {
-        char text[64];
-        auto r = std::to_chars(text, text + sizeof text, c.floatValue());
-        return std::string(text, r.ptr);
-    }
-    case ControlClass::MiniRgb:
-        return std::to_string(c.triple()[0]) + " " + std::to_string(c.triple()[1]) + " " +
-               std::to_string(c.triple()[2]);
-    case ControlClass::Choice:
-    case ControlClass::Popup: {
-        auto items = c.items();
-        int32_t v = c.intValue();
-        std::string out = std::to_string(v);
-        if (v >= 0 && static_cast<std::size_t>(v) < items.size())
-            return out + " " + quote(items[static_cast<std::size_t>(v)]);
-        return out + " (no such item)";
-    }
-    case ControlClass::ItemList: {
-        int32_t v = c.intValue();
-        std::string out = std::to_string(v);
-        if (v == 0)
-            return out + " (none)";
-        for (const auto &o : c.objects())
-            if (o.id == v)
-                return out + " " + quote(o.name);
-        return out + " (no such object)";
-    }
-    default: return std::to_string(c.intValue());
-    }
+    return traitsOf(c.kind()).show(c);
 }
 
 void printPanel(std::ostream &out, const PanelView &panel)

@@ -37,6 +37,7 @@
 
 #include "host/lw_panels.h"
 #include "standin/core/quote.h"
+#include "standin/panels/control_traits.h"
 
 namespace standin {
 
@@ -52,8 +53,6 @@ struct Panel {
 };
 
 namespace standin {
-
-enum class ControlClass { FileButton, Number, Float, MiniRgb, BoolButton, Choice, Popup, ItemList };
 
 // "FileButtonControl", "NumControl", ... as the module names them.
 std::string_view className(ControlClass kind);

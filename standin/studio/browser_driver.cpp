@@ -45,6 +45,7 @@ nlohmann::json describePanel(const PanelView &panel)
         right = std::max(right, g.x + g.width);
         nlohmann::json j = {{"index", i},
                             {"class", std::string(className(c.kind()))},
+                            {"kind", std::string(traitsOf(c.kind()).pageKind)},
                             {"label", c.label()},
                             {"x", g.x},
                             {"y", g.y},
@@ -52,10 +53,10 @@ nlohmann::json describePanel(const PanelView &panel)
                             {"h", g.height},
                             {"labelWidth", g.labelWidth},
                             {"event", c.hasHandler()}};
-        switch (c.kind()) {
-        case ControlClass::FileButton: j["value"] = c.text(); break;
-        case ControlClass::Float: j["value"] = c.floatValue(); break;
-        case ControlClass::MiniRgb: j["value"] = c.triple(); break;
+        switch (traitsOf(c.kind()).valueRecord) {
+        case VALUE_STRING: j["value"] = c.text(); break;
+        case VALUE_FLOAT: j["value"] = c.floatValue(); break;
+        case VALUE_INT_TRIPLE: j["value"] = c.triple(); break;
         default: j["value"] = c.intValue(); break;
         }
         if (c.kind() == ControlClass::Choice || c.kind() == ControlClass::Popup)
@@ -83,15 +84,15 @@ std::string scriptLine(const PanelControl &control, const PageAction &action, st
     }
     if (action.kind == PageAction::Kind::Press)
         return "press " + subject;
-    if (control.kind() == ControlClass::FileButton)
-        return "file " + subject + " " + quote(action.value);
+    const ControlTraits &traits = traitsOf(control.kind());
+    if (traits.valueRecord == VALUE_STRING)
+        return std::string(traits.verb) + " " + subject + " " + quote(action.value);
     if (!plainWord(action.value)) {
-        *why = quote(action.value) + " is not a value for " + std::string(className(control.kind())) +
+        *why = quote(action.value) + " is not a value for " + std::string(traits.name) +
                " " + quote(control.label());
         return "";
     }
-    bool choice = control.kind() == ControlClass::Choice || control.kind() == ControlClass::Popup;
-    return (choice ? "choose " : "set ") + subject + " " + action.value;
+    return std::string(traits.verb) + " " + subject + " " + action.value;
 }
 
 BrowserDriver::BrowserDriver(SessionChannel &channel, Host &host, std::filesystem::path folder,

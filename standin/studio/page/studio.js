@@ -67,20 +67,21 @@ function setUnlessFocused(input, text) {
 
 const hex2 = (v) => Math.max(0, Math.min(255, v)).toString(16).padStart(2, '0');
 
-// One builder per control class: the field and how it takes a new value.
+// One builder per kind of control the server names: the field and how it
+// takes a new value.
 const builders = {
-  NumControl(panel, c, field) {
+  integer(panel, c, field) {
     const input = checkedInput(isInt32, (t) => act(panel, 'edit', c, t));
     field.append(input);
     return (v) => setUnlessFocused(input, String(v.value));
   },
-  FloatControl(panel, c, field) {
+  decimal(panel, c, field) {
     const input = checkedInput((t) => decimal.test(t) && Number.isFinite(Number(t)),
       (t) => act(panel, 'edit', c, t));
     field.append(input);
     return (v) => setUnlessFocused(input, String(v.value));
   },
-  MiniRGBControl(panel, c, field) {
+  colour(panel, c, field) {
     const parts = [0, 1, 2].map(() => checkedInput(isInt32, send));
     const picker = element('input');
     picker.type = 'color';
@@ -99,7 +100,7 @@ const builders = {
       if (document.activeElement !== picker) picker.value = '#' + v.value.map(hex2).join('');
     };
   },
-  BoolButtonControl(panel, c, field) {
+  switch(panel, c, field) {
     const button = element('button', '', c.label);
     let on = false;
     button.type = 'button';
@@ -107,7 +108,7 @@ const builders = {
     field.append(button);
     return (v) => { on = v.value !== 0; button.classList.toggle('on', on); };
   },
-  ChoiceControl(panel, c, field) {
+  choice(panel, c, field) {
     const group = element('div', 'choice field');
     const buttons = c.items.map((item, i) => {
       const b = element('button', '', item);
@@ -119,14 +120,14 @@ const builders = {
     field.append(group);
     return (v) => buttons.forEach((b, i) => b.classList.toggle('on', i === v.value));
   },
-  PopupControl(panel, c, field) {
+  popup(panel, c, field) {
     const select = element('select');
     c.items.forEach((item, i) => { const o = element('option', '', item); o.value = i; select.append(o); });
     select.addEventListener('change', () => act(panel, 'edit', c, select.value));
     field.append(select);
     return (v) => { select.value = String(v.value); };
   },
-  LWListControl(panel, c, field) {
+  object(panel, c, field) {
     const select = element('select');
     const none = element('option', '', '(none)');
     none.value = 'none';
@@ -140,7 +141,7 @@ const builders = {
     field.append(select);
     return (v) => { select.value = v.value === 0 ? 'none' : String(v.value); };
   },
-  FileButtonControl(panel, c, field) {
+  file(panel, c, field) {
     const input = element('input');
     input.type = 'text';
     input.placeholder = 'file name in the design\'s folder';
@@ -170,14 +171,14 @@ function buildPanel(panel) {
     box.dataset.label = c.label;
     box.dataset.index = c.index;
     Object.assign(box.style, { left: c.x + 'px', top: c.y + 'px', width: c.w + 'px', height: c.h + 'px' });
-    if (c.class !== 'BoolButtonControl') {
+    if (c.kind !== 'switch') {
       const label = element('span', 'label', c.label);
       label.style.width = c.labelWidth + 'px';
       box.append(label);
     }
     const field = element('div', 'field');
     box.append(field);
-    updates.push(builders[c.class](panel, c, field));
+    updates.push(builders[c.kind](panel, c, field));
     body.append(box);
   }
   root.append(body);
