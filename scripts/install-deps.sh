@@ -9,7 +9,7 @@ packages=(
   libopenimageio-dev libisal-dev libcli11-dev nlohmann-json3-dev
   locales
   libtbb-dev
-  ffmpeg
+  ffmpeg openimageio-tools
   parallel hyperfine
   clang libclang-rt-14-dev
   libcpp-httplib-dev chromium xdg-utils

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Writes the generated documents again from their sources: the example
 # designs (examples/designs/*.hud from the assignments in *.txt), their
-# pictures (docs/pictures/) and the design reference (docs/design.md from
-# docs/design.in.md and the field explanations). Commit what changes; the
+# pictures and the README's overlay picture (docs/pictures/) and the design
+# reference (docs/design.md from docs/design.in.md and the field
+# explanations). Commit what changes; the
 # tests compare the committed files with what the build makes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,5 +19,6 @@ for assignments in examples/designs/*.txt; do
   grep -v '^#' "$assignments" | xargs "$hud" set "$design" >/dev/null
   examples/designs/render-picture.sh "$hud" "$design" "docs/pictures/$name.png"
 done
+scripts/make-overlay-picture.sh "$hud" docs/pictures/overlay.png
 "$build/standin/hud-design-reference" docs/design.in.md >docs/design.md
 echo "wrote examples/designs/*.hud, docs/pictures/*.png, docs/design.md" >&2

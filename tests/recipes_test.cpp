@@ -99,7 +99,7 @@ TEST(Recipes, OverlayFramesAreTheHudAloneWithAlpha)
     } rows[] = {
         {5, 5, 0, 0, 0, 0, "nothing drawn: clear"},
         {630, 300, 0, 200, 255, 255, "the border's outline: opaque"},
-        {600, 465, 0, 25, 12, 255, "a 60% tint over black: opaque and dark"},
+        {600, 465, 0, 63, 30, 102, "a 60% tint: 40% opaque, in its own colour"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);

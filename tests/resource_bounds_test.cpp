@@ -105,12 +105,12 @@ TEST(ResourceBounds, EachEndsInAClearMessage)
          1, "rendering 65535x65535 frames needs 48 GiB of memory, more than the ",
          uint64_t{65535} * 65535 * 12},
         {"--size at the limit", {"render", "--size", "65535x65535", "--out", "a.png"}, 1,
-         "rendering 65535x65535 frames needs 48 GiB of memory, more than the ",
-         uint64_t{65535} * 65535 * 12},
+         "rendering 65535x65535 frames needs 80 GiB of memory, more than the ",
+         uint64_t{65535} * 65535 * 20},
         {"lanes that do not fit together",
          {"render", "--size", "30000x30000", "--frames", "0-40", "--jobs", "8", "--out", "f_%d.png"},
-         1, "rendering 30000x30000 frames on 16 lanes needs 161 GiB of memory, more than the ",
-         uint64_t{30000} * 30000 * 12 * 16},
+         1, "rendering 30000x30000 frames on 16 lanes needs 268 GiB of memory, more than the ",
+         uint64_t{30000} * 30000 * 20 * 16},
     };
     const uint64_t available = standin::availableMemory();
     for (const Row &row : rows) {

@@ -327,10 +327,11 @@ TEST(StudioServer, EndsWhenTheLastPageHasGoneAndWritesNothing)
     EXPECT_FALSE(fs::exists(dir / "design.hud"));
 }
 
-// What `hud render` makes of a design at one frame, caught up from frame 0.
+// What `hud render` makes of a design at one frame over black, caught up
+// from frame 0.
 std::vector<uint8_t> rendered(const TempDir &dir, const std::string &design, int32_t frame)
 {
-    HudRun run = runHud(dir, {"render", "--quiet", "--design", design, "--scene",
+    HudRun run = runHud(dir, {"render", "--quiet", "--over-black", "--design", design, "--scene",
                               HUD_EXAMPLES_DIR "/demo-scene.json", "--size", "160x120",
                               "--frames", std::to_string(frame), "--sequence-start", "0",
                               "--out", "-", "--module", HUD_MODULE_PATH});

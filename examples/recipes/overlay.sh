@@ -1,6 +1,4 @@
 #!/bin/sh
 set -eu
-cp cockpit.hud overlay.hud
-hud set overlay.hud hudToAlpha=1 >/dev/null
-hud render --quiet --design overlay.hud --scene shot.json --frames 0-89 --out overlay/f_%04d.png
-hud render --quiet --design overlay.hud --scene shot.json --frames 0-89 --out overlay.mov
+hud render --quiet --overlay --design cockpit.hud --scene shot.json --frames 0-89 --out overlay/f_%04d.png
+hud render --quiet --overlay --design cockpit.hud --scene shot.json --frames 0-89 --out overlay.mov

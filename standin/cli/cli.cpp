@@ -52,7 +52,8 @@ CLI::App *addRender(CLI::App &app, RenderArgs &a)
     render->add_option("--in", a.in,
                        "input images: a pattern (frame_%04d.png, frame_####.exr), one still "
                        "image, a video (any ffmpeg reads: every frame in order, from frame 0), "
-                       "or - for raw RGBA frames on standard input")
+                       "or - for raw RGBA frames on standard input (without it: the HUD alone, "
+                       "as --overlay makes it)")
         ->type_name("PATTERN|-");
     render->add_option("--out", a.out,
                        "output images, RGBA 8-bit in the format of the extension (PNG without "
@@ -101,6 +102,16 @@ CLI::App *addRender(CLI::App &app, RenderArgs &a)
                        "our own igzip encoder, the others zlib's levels through libpng (" +
                            std::to_string(ImageWriteSettings{}.pngCompression) + ")")
         ->type_name("N");
+    render->add_flag("--overlay", a.options.overlay,
+                     "the HUD alone with its own alpha, so that laid over the footage it gives "
+                     "the burn-in (what a render without --in makes; EXR premultiplied, every "
+                     "other output straight alpha)");
+    render->add_flag("--layers", a.options.layers,
+                     "one overlay per item family the design draws, in drawing order, each "
+                     "output named after its family (f_%04d-radar.png, overlay-radar.mov)");
+    render->add_flag("--over-black", a.options.overBlack,
+                     "without --in: the module's output over black frames with alpha 0, as a "
+                     "renderer with no image would give it, instead of the overlay");
     render->add_flag("--demo", a.options.demo,
                      "use the built-in demo design and scene (hud-demo/, frames 0-89)");
     render->footer("Example:\n"

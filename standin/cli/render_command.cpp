@@ -18,6 +18,7 @@
 #include "standin/files/frame_pattern.h"
 #include "standin/core/memory_budget.h"
 #include "standin/core/module_host.h"
+#include "standin/cli/overlay_render.h"
 #include "standin/cli/progress_display.h"
 #include "standin/pipeline/usable_cores.h"
 #include "standin/core/render_loop.h"
@@ -89,6 +90,30 @@ std::optional<VideoStream> probeVideoInput(const RenderOptions &o)
 // The most bytes in one part of a path on the file systems hud writes to.
 constexpr size_t kLongestFileName = 255;
 
+// --overlay and its kin fit together, and a render without --in makes the
+// overlay unless told otherwise: frames over black with alpha 0 show as
+// nothing at all in a viewer.
+void checkOverlayOptions(RenderOptions &o)
+{
+    const char *alone = o.layers ? "--layers" : o.overlay ? "--overlay" : nullptr;
+    if (alone && o.in)
+        throw UsageError(std::string(alone) + " renders the HUD alone: it takes no --in "
+                         "(give --size and --frames)");
+    if (alone && o.overBlack)
+        throw UsageError(std::string(alone) + " and --over-black exclude each other");
+    if (o.overBlack && o.in)
+        throw UsageError("--over-black is for a render without --in");
+    if (o.layers && o.out && *o.out == "-")
+        throw UsageError("--layers writes one output per family: --out - is one stream");
+    if (o.layers && o.saveScene)
+        throw UsageError("--layers renders each family on its own: save the scene in a render "
+                         "of its own");
+    if (!o.in && !o.demo && !o.overBlack)
+        o.overlay = true;
+    if (o.layers)
+        o.overlay = true;
+}
+
 // The demo's defaults filled in, then every check that needs no file.
 RenderShape checkOptions(RenderOptions &o, const std::optional<VideoStream> &videoIn)
 {
@@ -98,6 +123,7 @@ RenderShape checkOptions(RenderOptions &o, const std::optional<VideoStream> &vid
         if (!o.frames && !videoIn)
             o.frames = FrameSpan{demo::kFirstFrame, demo::kLastFrame};
     }
+    checkOverlayOptions(o);
     if (!o.out && !o.saveScene)
         throw UsageError("nothing to write: give --out (an image name or pattern, a video, or - "
                          "for raw frames) or --save-scene");
@@ -173,6 +199,8 @@ RenderInput readInput(const RenderOptions &o)
         input.scene = parseSceneText(demo::sceneText(), "the demo scene", ".");
     input.blocks.assign(input.scene.filterBlocks.begin(), input.scene.filterBlocks.end());
     input.blocks.insert(input.blocks.end(), designBlocks.begin(), designBlocks.end());
+    if (o.family)
+        input.blocks = onlyFamilyBlocks(input.blocks, *o.family);
     input.fps = resolveFps(o.fps, input.scene.scene);
     return input;
 }
@@ -295,13 +323,14 @@ void refuseOverwritingInputs(const RenderOptions &o, const RenderShape &shape, b
 
 // Frames held at once by each lane: the frame itself, its interleaved copy
 // and its encoded bytes on the way out. A render has one frame per lane in
-// flight.
+// flight. An overlay's lane holds its renders over black and white too.
 constexpr uint64_t kFramesPerLane = 3;
+constexpr uint64_t kFramesPerOverlayLane = kFramesPerLane + 2;
 
-void checkFrameMemory(ImageSize size, size_t lanes)
+void checkFrameMemory(ImageSize size, size_t lanes, uint64_t framesPerLane)
 {
     const uint64_t perLane = static_cast<uint64_t>(size.width) *
-                             static_cast<uint64_t>(size.height) * 4 * kFramesPerLane;
+                             static_cast<uint64_t>(size.height) * 4 * framesPerLane;
     try {
         checkMemory(perLane * lanes, "rendering " + sizeText(size) + " frames" +
                                          (lanes > 1 ? " on " + std::to_string(lanes) + " lanes"
@@ -334,7 +363,7 @@ Source openSource(const RenderOptions &o, const RenderShape &shape, const Render
         return {std::make_unique<VideoFrameSource>(*o.in, *videoIn, range),
                 {videoIn->width, videoIn->height}};
     }
-    if (!o.in && o.demo)
+    if (!o.in && o.demo && !o.overlay)
         return {std::make_unique<demo::DemoFrameSource>(input.scene.scene, demo::kPlane,
                                                         size.width, size.height, input.fps),
                 size};
@@ -445,6 +474,54 @@ void reportVideo(const VideoOutput &out, int64_t rendered)
                        (out.audio ? ", with the input's audio" : ""));
 }
 
+// EXR keeps colour premultiplied, and an output without alpha (JPEG, H.264)
+// shows the premultiplied colour: the HUD over black. Every other output
+// keeps straight alpha.
+LaneOutput laneOutput(const RenderOptions &o)
+{
+    if (!o.overlay)
+        return LaneOutput::burnIn;
+    std::string extension = std::filesystem::path(o.out.value_or("")).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const char *premultiplied : {".exr", ".jpg", ".jpeg", ".mp4", ".mkv"})
+        if (extension == premultiplied)
+            return LaneOutput::premultipliedOverlay;
+    return LaneOutput::overlay;
+}
+
+// Once per render, what the user would not guess about the output's alpha.
+void tellAboutAlpha(const RenderOptions &o, const std::vector<std::optional<std::string>> &blocks)
+{
+    if (o.family)
+        return; // said by the render of all the layers
+    const bool hudToAlpha = anyHudToAlpha(blocks);
+    if (o.overlay && hudToAlpha && !o.quiet)
+        say(true, "note: the overlay makes its own alpha; \"HUD to Alpha\" is ignored");
+    if (o.overBlack && !hudToAlpha)
+        std::fprintf(stderr, "hud: warning: over black frames with alpha 0 and \"HUD to Alpha\" "
+                             "off, every pixel of the output is transparent\n");
+}
+
+// One overlay render per family the designs draw, each to its own output.
+void renderLayers(const RenderOptions &o, const std::vector<std::optional<std::string>> &blocks)
+{
+    // Layers of several instances would not stack as the instances do.
+    if (blocks.size() > 1)
+        throw UsageError("--layers splits one filter instance, and the render has " +
+                         std::to_string(blocks.size()) + " (the scene's and --design's)");
+    const std::vector<HudFamily> families = familiesOn(blocks);
+    if (families.empty())
+        throw HostError("--layers: the designs draw no item, so there is no layer to render");
+    for (HudFamily family : families) {
+        RenderOptions layer = o;
+        layer.layers = false;
+        layer.family = family;
+        layer.out = layerOutput(*o.out, family);
+        runRender(layer);
+    }
+}
+
 } // namespace
 
 int32_t readCountOption(std::string_view option, std::string_view text, int32_t low, int32_t high)
@@ -461,6 +538,12 @@ void runRender(RenderOptions o)
     const std::optional<VideoStream> videoIn = probeVideoInput(o);
     const RenderShape shape = checkOptions(o, videoIn);
     const RenderInput input = readInput(o);
+    if (o.out)
+        tellAboutAlpha(o, input.blocks);
+    if (o.layers) {
+        renderLayers(o, input.blocks);
+        return;
+    }
     // A video's frames come at its own rate unless --fps says otherwise.
     const double fps = videoIn && !o.fps ? videoIn->rate.value() : input.fps;
     Source source;
@@ -484,8 +567,10 @@ void runRender(RenderOptions o)
                     static_cast<int64_t>(lanesForJobs(jobsFor(o))), frames))
               : 1;
     if (o.out)
-        checkFrameMemory(source.size, laneCount);
-    RenderLanes lanes(hostOptions, input.scene.scene, input.blocks, laneCount);
+        checkFrameMemory(source.size, laneCount,
+                         o.overlay ? kFramesPerOverlayLane : kFramesPerLane);
+    RenderLanes lanes(hostOptions, input.scene.scene, input.blocks, laneCount,
+                      laneOutput(o));
 
     if (o.out) {
         const int64_t rendered = render(lanes, *source.frames, o, shape, fps, videoOut);

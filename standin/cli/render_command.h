@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "standin/images/image_frames.h"
+#include "standin/settings/hud_families.h"
 #include "standin/video/video_writer.h"
 
 namespace standin {
@@ -36,6 +37,12 @@ struct RenderOptions {
     bool demo = false;  // the built-in demo design and scene as defaults
     bool quiet = false; // no progress line and no "wrote" lines: errors only
     bool force = false; // let an output write over one of the inputs
+    // The HUD alone with its own alpha, from renders over black and over
+    // white; what a render without --in makes unless overBlack.
+    bool overlay = false;
+    bool layers = false;    // one overlay per family the design draws
+    bool overBlack = false; // without --in: the module's output over black, alpha 0
+    std::optional<HudFamily> family; // one layer: every other family off
 };
 
 constexpr int32_t kMaxJobs = 32;

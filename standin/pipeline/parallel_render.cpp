@@ -16,6 +16,8 @@ namespace standin {
 struct RenderLanes::Lane {
     std::unique_ptr<Host> host;
     std::vector<FilterInstance> stack; // destroyed before its host
+    // An overlay's stack over white; the one above renders over black.
+    std::vector<FilterInstance> overWhite;
     int64_t next = 0; // the first frame number this lane has not processed
 };
 
@@ -25,7 +27,9 @@ std::size_t lanesForJobs(std::size_t jobs)
 }
 
 RenderLanes::RenderLanes(HostOptions options, const Scene &scene,
-                         const std::vector<std::optional<std::string>> &blocks, std::size_t count)
+                         const std::vector<std::optional<std::string>> &blocks, std::size_t count,
+                         LaneOutput output)
+    : output_(output)
 {
     options.logCalls = false;
     auto addLane = [&](const std::string &module) {
@@ -35,6 +39,8 @@ RenderLanes::RenderLanes(HostOptions options, const Scene &scene,
         lane->host = std::make_unique<Host>(own);
         lane->host->scene() = scene;
         lane->stack = loadInstanceStack(*lane->host, blocks);
+        if (output != LaneOutput::burnIn)
+            lane->overWhite = loadInstanceStack(*lane->host, blocks);
         lanes_.push_back(std::move(lane));
     };
     // The file itself first, so that a module that cannot load is reported
@@ -96,6 +102,7 @@ int64_t renderInParallel(RenderLanes &lanes, FrameSource &source, FrameSink &sin
             Lane &lane = *lanes.lanes_[i];
             catchUpFrames(lane.stack, start, plan.first, plan.fps,
                           i == 0 ? catchUp : std::function<void(int64_t, int64_t)>{});
+            catchUpFrames(lane.overWhite, start, plan.first, plan.fps);
             lane.next = plan.first;
         });
 
@@ -148,9 +155,16 @@ int64_t renderInParallel(RenderLanes &lanes, FrameSource &source, FrameSink &sin
                     job->frame = fetching->decode(std::move(job->fetched));
                 Lane &lane = *lanes.lanes_[job->lane];
                 catchUpFrames(lane.stack, static_cast<int32_t>(lane.next), job->number, plan.fps);
+                catchUpFrames(lane.overWhite, static_cast<int32_t>(lane.next), job->number,
+                              plan.fps);
                 const double time = job->number / plan.fps;
-                for (FilterInstance &instance : lane.stack)
-                    instance.process(*job->frame, job->number, time);
+                if (lanes.output_ != LaneOutput::burnIn)
+                    job->frame = renderOverlayFrame(lane.stack, lane.overWhite,
+                                                    job->frame->width(), job->frame->height(),
+                                                    job->number, time, lanes.output_);
+                else
+                    for (FilterInstance &instance : lane.stack)
+                        instance.process(*job->frame, job->number, time);
                 lane.next = static_cast<int64_t>(job->number) + 1;
                 if (staged) {
                     job->prepared = staged->prepare(job->number, *job->frame);

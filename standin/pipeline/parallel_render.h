@@ -28,6 +28,7 @@
 #include "standin/core/module_host.h"
 #include "standin/core/render_loop.h"
 #include "standin/core/scene.h"
+#include "standin/pipeline/overlay_lanes.h"
 
 namespace standin {
 
@@ -40,9 +41,10 @@ class RenderLanes {
 public:
     // count Hosts over copies of options.modulePath (the first over the file
     // itself), the call log off, each with the scene and the stack of the
-    // blocks. HostError for what goes wrong.
+    // blocks (two such stacks for an overlay). HostError for what goes wrong.
     RenderLanes(HostOptions options, const Scene &scene,
-                const std::vector<std::optional<std::string>> &blocks, std::size_t count);
+                const std::vector<std::optional<std::string>> &blocks, std::size_t count,
+                LaneOutput output = LaneOutput::burnIn);
     ~RenderLanes();
     RenderLanes(const RenderLanes &) = delete;
     RenderLanes &operator=(const RenderLanes &) = delete;
@@ -55,6 +57,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<Lane>> lanes_;
+    LaneOutput output_;
     friend int64_t renderInParallel(RenderLanes &, FrameSource &, FrameSink &, const RenderPlan &,
                                     int32_t, std::size_t, const RenderHooks &,
                                     const std::function<void(int64_t, int64_t)> &);
