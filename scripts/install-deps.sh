@@ -9,6 +9,7 @@ packages=(
   libopenimageio-dev libisal-dev libcli11-dev nlohmann-json3-dev
   locales
   libtbb-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   ffmpeg openimageio-tools
   parallel hyperfine
   clang libclang-rt-14-dev

@@ -28,7 +28,8 @@ TEST(VideoProbe, UnreadableVideosSayWhy)
     struct Case {
         const char *name, *message;
     } cases[] = {
-        {"text.mp4", "text.mp4: Invalid data found when processing input"},
+        {"text.mp4", "text.mp4: mov,mp4,m4a,3gp,3g2,mj2: moov atom not found; Invalid data "
+                     "found when processing input"},
         {"missing.mov", "missing.mov: no such file"},
         {"audio-only.mkv", "audio-only.mkv: it has no video stream"},
     };

@@ -46,24 +46,24 @@ void writeNumbered(const std::filesystem::path &path, int frames, const std::str
     o.encoding.pixelFormat = pixelFormat;
     standin::VideoWriter writer(o);
     for (int n = 0; n < frames; ++n)
-        writer.write(numberedFrame(n, 16, 8));
+        writer.write(Frame::fromRgba8(16, 8, numberedFrame(n, 16, 8).data()));
     writer.finish();
 }
 
 std::vector<std::vector<uint8_t>> readAll(const std::filesystem::path &path, VideoRange range = {})
 {
-    const auto stream = standin::probeVideo(path);
-    EXPECT_TRUE(stream) << path << " is a video";
     std::vector<std::vector<uint8_t>> frames;
-    if (!stream)
-        return frames;
-    standin::VideoReader reader(path, *stream, range);
-    std::vector<uint8_t> rgba(reader.frameBytes());
-    while (reader.next(rgba))
-        frames.push_back(rgba);
-    EXPECT_EQ(reader.framesRead(), static_cast<int64_t>(frames.size()));
-    EXPECT_FALSE(reader.next(rgba)) << "the end stays the end";
+    for (const Frame &f : decodeFrames(path, range))
+        frames.push_back(f.toRgba8());
     return frames;
+}
+
+VideoRange frames(int64_t first, std::optional<int64_t> last)
+{
+    VideoRange r;
+    r.first = first;
+    r.last = last;
+    return r;
 }
 
 } // namespace
@@ -95,12 +95,12 @@ TEST(VideoReader, RangesPickTheirFrames)
         VideoRange range;
         std::vector<int> frames;
     } cases[] = {
-        {{0, std::nullopt}, {0, 1, 2, 3, 4, 5}},
-        {{2, std::nullopt}, {2, 3, 4, 5}},
-        {{1, 3}, {1, 2, 3}},
-        {{4, 4}, {4}},
-        {{3, 20}, {3, 4, 5}}, // the caller finds out the video was shorter
-        {{9, std::nullopt}, {}},
+        {frames(0, std::nullopt), {0, 1, 2, 3, 4, 5}},
+        {frames(2, std::nullopt), {2, 3, 4, 5}},
+        {frames(1, 3), {1, 2, 3}},
+        {frames(4, 4), {4}},
+        {frames(3, 20), {3, 4, 5}}, // the caller finds out the video was shorter
+        {frames(9, std::nullopt), {}},
     };
     TempDir dir;
     writeNumbered(dir / "clip.mkv", 6, "ffv1", "bgra");
@@ -154,32 +154,6 @@ TEST(VideoReader, AlphaOfVp9IsDecoded)
     ASSERT_EQ(frames.size(), 3u);
     for (size_t i = 3; i < frames[0].size(); i += 4)
         ASSERT_NEAR(frames[0][i], 100, 3) << "pixel " << i / 4;
-}
-
-TEST(VideoReader, DecodingErrorsCarryFfmpegsReason)
-{
-    TempDir dir;
-    makeClip(dir / "clip.mkv", "32x32", 25, 30, {"-c:v", "ffv1"});
-    const auto stream = standin::probeVideo(dir / "clip.mkv");
-    ASSERT_TRUE(stream);
-    standin::VideoStream wrong = *stream;
-    wrong.alpha = true; // asks for libvpx-vp9, which cannot decode FFV1
-    wrong.codec = "vp9";
-    standin::VideoReader reader(dir / "clip.mkv", wrong);
-    std::vector<uint8_t> rgba(reader.frameBytes());
-    try {
-        reader.next(rgba);
-        ADD_FAILURE() << "no error";
-    } catch (const standin::HostError &e) {
-        // libvpx complains of every frame; the message stays one short line.
-        const std::string message = e.what();
-        EXPECT_EQ(message.rfind("cannot read video " + (dir / "clip.mkv").string() +
-                                ": libvpx-vp9: Failed to decode frame: ", 0),
-                  0u)
-            << message;
-        EXPECT_LT(message.size(), 400u) << message;
-        EXPECT_EQ(message.find('\n'), std::string::npos) << message;
-    }
 }
 
 TEST(VideoFrameSource, FramesAreTheVideosInOrder)

@@ -9,26 +9,15 @@
 #include "frame_bytes.h"
 #include "standin/images/image_frames.h"
 #include "standin/video/video_probe.h"
-#include "standin/video/video_reader.h"
 #include "video_support.h"
 
 using standin::Frame;
 
 namespace {
 
-// Every frame of a video, decoded by the host's own reader.
 std::vector<Frame> decode(const std::filesystem::path &path)
 {
-    const auto stream = standin::probeVideo(path);
-    EXPECT_TRUE(stream) << path;
-    std::vector<Frame> frames;
-    if (!stream)
-        return frames;
-    standin::VideoReader reader(path, *stream);
-    std::vector<uint8_t> rgba(reader.frameBytes());
-    while (reader.next(rgba))
-        frames.push_back(Frame::fromRgba8(stream->width, stream->height, rgba.data()));
-    return frames;
+    return decodeFrames(path);
 }
 
 std::vector<Frame> readImages(const TempDir &dir, const std::vector<std::string> &names)
@@ -143,11 +132,11 @@ TEST(VideoRender, FrameTimesFollowTheVideosRateUnlessFpsIsGiven)
     // same pictures at another rate put the HUD elsewhere.
     TempDir dir;
     makeClip(dir / "clip.mkv", "64x48", 24, 4, {"-c:v", "ffv1"});
-    ASSERT_EQ(runProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-i",
-                          "file:" + (dir / "clip.mkv").string(), "-start_number", "0",
-                          "file:" + (dir / "png_%d.png").string()})
-                  .first,
-              0);
+    // The same pictures as images, decoded by the host's own reader.
+    const std::vector<Frame> pictures = decode(dir / "clip.mkv");
+    ASSERT_EQ(pictures.size(), 4u);
+    for (size_t n = 0; n < pictures.size(); ++n)
+        standin::writeImage((dir / ("png_" + std::to_string(n) + ".png")).string(), pictures[n]);
     auto render = [&](std::vector<std::string> args, const std::string &out) {
         args.insert(args.begin(), {"render", "--demo", "--quiet", "--frames", "0-3"});
         args.insert(args.end(), {"--out", out + "/f_%d.png"});
@@ -176,12 +165,12 @@ TEST(VideoRender, ErrorsAreOneLineAndLeaveNoVideo)
         {{"--size", "33x24", "--out", "out.mp4"}, 1,
          "cannot write video out.mp4: libx264: width not divisible by 2 (33x24)"},
         {{"--in", "clip.mkv", "--out", "out.mp4", "--codec", "-frames:v"}, 1,
-         "cannot write video out.mp4: Unknown encoder '-frames:v'"},
+         "cannot write video out.mp4: unknown encoder '-frames:v'"},
         {{"--in", "clip.mkv", "--frames", "2-9", "--out", "out.mp4"}, 1,
          "video clip.mkv has 5 frames, not the 10 that frame 9 needs"},
         {{"--in", "broken.mp4", "--out", "out.mp4"}, 1,
          "cannot read video broken.mp4: mov,mp4,m4a,3gp,3g2,mj2: moov atom not found; "
-         "broken.mp4: Invalid data found when processing input"},
+         "Invalid data found when processing input"},
         {{"--in", "clip.mkv", "--frames", "-1-2", "--out", "out.mp4"}, 2,
          "--frames -1-2: the frames of a video are numbered from 0"},
         {{"--in", "clip.mkv", "--size", "16x16", "--out", "out.mp4"}, 1,

@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "standin/core/frame.h"
 #include "standin/process/child_process.h"
+#include "standin/video/video_frames.h"
+#include "standin/video/video_probe.h"
 
 // Runs a program to its end: its exit status and what it printed on
 // standard output.
@@ -45,6 +48,22 @@ inline void makeClip(const std::filesystem::path &path, const std::string &size,
     argv.push_back("file:" + path.string());
     const auto [status, out] = runProgram(argv);
     ASSERT_EQ(status, 0) << "ffmpeg could not make " << path;
+}
+
+// Every frame of the range, decoded by the host's own reader.
+inline std::vector<standin::Frame> decodeFrames(const std::filesystem::path &path,
+                                                standin::VideoRange range = {})
+{
+    const auto stream = standin::probeVideo(path);
+    EXPECT_TRUE(stream) << path << " is a video";
+    std::vector<standin::Frame> frames;
+    if (!stream)
+        return frames;
+    standin::VideoFrameSource source(path, *stream, range);
+    while (std::optional<standin::Frame> f = source.read(0))
+        frames.push_back(std::move(*f));
+    EXPECT_FALSE(source.read(0)) << "the end stays the end";
+    return frames;
 }
 
 struct Probed {

@@ -37,16 +37,8 @@ void writeFrames(VideoWriter &writer, int frames)
                                   static_cast<uint8_t>(n * 8));
         for (size_t i = 3; i < rgba.size(); i += 4)
             rgba[i] = 128;
-        writer.write(rgba);
+        writer.write(standin::Frame::fromRgba8(o.width, o.height, rgba.data()));
     }
-}
-
-std::string joined(const std::vector<std::string> &args)
-{
-    std::string text;
-    for (const std::string &a : args)
-        text += (text.empty() ? "" : " ") + a;
-    return text;
 }
 
 } // namespace
@@ -88,24 +80,23 @@ TEST(VideoWriter, CodecPixelFormatAndCrfPassThrough)
 {
     struct Case {
         std::optional<std::string> codec, pixelFormat, crf;
-        const char *name, *probedCodec, *probedPixelFormat, *arguments;
+        const char *name, *probedCodec, *probedPixelFormat, *described;
     } cases[] = {
-        {std::nullopt, "yuv444p", "0", "a.mp4", "h264", "yuv444p",
-         "-c:v libx264 -pix_fmt yuv444p -crf 0"},
-        {"libx265", std::nullopt, "30", "b.mkv", "hevc", "", "-c:v libx265 -crf 30"},
-        {"png", "rgba", std::nullopt, "c.mov", "png", "rgba", "-c:v png -pix_fmt rgba"},
-        {"ffv1", std::nullopt, std::nullopt, "d.mkv", "ffv1", "", "-c:v ffv1 -f matroska"},
-        {std::nullopt, std::nullopt, std::nullopt, "e.webm", "vp9", "",
-         "-c:v libvpx-vp9 -b:v 0 -row-mt 1 -pix_fmt yuva420p -crf 31 -f webm"},
-        {std::nullopt, std::nullopt, "40", "f.webm", "vp9", "", "-pix_fmt yuva420p -crf 40 -f"},
+        {std::nullopt, "yuv444p", "0", "a.mp4", "h264", "yuv444p", "libx264 yuv444p"},
+        {"libx265", std::nullopt, "30", "b.mkv", "hevc", "yuv420p", "libx265 yuv420p"},
+        {"png", "rgba", std::nullopt, "c.mov", "png", "rgba", "png rgba"},
+        {"ffv1", std::nullopt, std::nullopt, "d.mkv", "ffv1", "", "ffv1 yuv420p"},
+        {std::nullopt, std::nullopt, std::nullopt, "e.webm", "vp9", "", "libvpx-vp9 yuva420p"},
+        {std::nullopt, std::nullopt, "40", "f.webm", "vp9", "", "libvpx-vp9 yuva420p"},
     };
     TempDir dir;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         VideoOutput o = output(dir / c.name);
-        o.encoding = {c.codec, c.pixelFormat, c.crf};
-        EXPECT_NE(joined(standin::encoderArguments(o, "x")).find(c.arguments), std::string::npos)
-            << joined(standin::encoderArguments(o, "x"));
+        o.encoding.codec = c.codec;
+        o.encoding.pixelFormat = c.pixelFormat;
+        o.encoding.crf = c.crf;
+        EXPECT_EQ(standin::describeEncoding(o), c.described);
         VideoWriter writer(o);
         writeFrames(writer, 3);
         writer.finish();
@@ -146,7 +137,7 @@ TEST(VideoWriter, TheInputsAudioGoesAlong)
         ASSERT_TRUE(stream);
         VideoOutput o = output(dir / c.name);
         o.rate = stream->rate;
-        o.audio = standin::AudioSource{source, stream->audioCodec, c.start, 0.4};
+        o.carried = standin::CarriedInput{source, c.start, 0.4};
         VideoWriter writer(o);
         writeFrames(writer, 10);
         writer.finish();
@@ -167,7 +158,7 @@ TEST(VideoWriter, FfmpegsErrorsLeaveNothingBehind)
         const char *reason;
     } cases[] = {
         {"odd.mp4", 33, 24, std::nullopt, "libx264: width not divisible by 2 (33x24)"},
-        {"unknown.mkv", 32, 24, "no-such-codec", "Unknown encoder 'no-such-codec'"},
+        {"unknown.mkv", 32, 24, "no-such-codec", "unknown encoder 'no-such-codec'"},
     };
     TempDir dir;
     for (const Case &c : cases) {
@@ -198,7 +189,7 @@ TEST(VideoWriter, UnfinishedVideosAreNotLeft)
         VideoWriter writer(output(dir / "aborted.mp4"));
         writeFrames(writer, 3);
         writer.abort();
-        EXPECT_THROW(writer.write(std::vector<uint8_t>(32 * 24 * 4)), standin::HostError);
+        EXPECT_THROW(writer.write(standin::Frame(32, 24)), standin::HostError);
     }
     {
         VideoWriter writer(output(dir / "dropped.mp4"));

@@ -51,7 +51,7 @@ CLI::App *addRender(CLI::App &app, RenderArgs &a)
         ->type_name("FILE");
     render->add_option("--in", a.in,
                        "input images: a pattern (frame_%04d.png, frame_####.exr), one still "
-                       "image, a video (any ffmpeg reads: every frame in order, from frame 0), "
+                       "image, a video (any libav reads: every frame in order, from frame 0), "
                        "or - for raw RGBA frames on standard input (without it: the HUD alone, "
                        "as --overlay makes it)")
         ->type_name("PATTERN|-");
@@ -60,12 +60,12 @@ CLI::App *addRender(CLI::App &app, RenderArgs &a)
                        "one), a video (.mp4, .mkv: H.264; .mov: ProRes 4444 with alpha; .webm: "
                        "VP9 with alpha), or - for raw RGBA frames on standard output")
         ->type_name("PATTERN|-");
-    render->add_option("--codec", a.codec, "video output: the ffmpeg encoder (libx264, ...)")
+    render->add_option("--codec", a.codec, "video output: the libav encoder (libx264, ...)")
         ->type_name("NAME");
     render->add_option("--crf", a.crf, "video output: the encoder's constant rate factor")
         ->type_name("N");
     render->add_option("--pix-fmt", a.pixelFormat,
-                       "video output: the ffmpeg pixel format (yuv420p, yuva444p10le, ...)")
+                       "video output: the libav pixel format (yuv420p, yuva444p10le, ...)")
         ->type_name("NAME");
     render->add_option("--size", a.size, "frame size without --in, or of raw frames (640x480)")
         ->type_name("WxH");

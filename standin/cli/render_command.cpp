@@ -346,7 +346,33 @@ void checkFrameMemory(ImageSize size, size_t lanes, uint64_t framesPerLane)
 struct Source {
     std::unique_ptr<FrameSource> frames;
     ImageSize size{0, 0};
+    // A video's frame times, which a video output keeps.
+    std::shared_ptr<FrameTimes> times;
+    std::optional<int64_t> expected; // frames in a video, by its container
 };
+
+// Frames in the video by its container, or nothing when it does not say.
+std::optional<int64_t> framesInVideo(const VideoStream &v)
+{
+    if (v.frameCount > 0)
+        return v.frameCount;
+    if (v.duration > 0 && !v.variableRate)
+        return std::llround(v.duration * v.rate.value());
+    return std::nullopt;
+}
+
+// Before any decoding: a range the container says the video does not reach.
+void refuseRangePastEnd(const std::string &name, const VideoStream &v, const RenderShape &shape)
+{
+    const std::optional<int64_t> frames = framesInVideo(v);
+    const int64_t needed = shape.untilEnd ? shape.span.first : shape.span.last;
+    if (!frames || needed < *frames)
+        return;
+    throw HostError("video " + name + " has " + std::to_string(*frames) +
+                    (*frames == 1 ? " frame" : " frames") + ", not the " +
+                    std::to_string(needed + 1) + " that frame " + std::to_string(needed) +
+                    " needs");
+}
 
 Source openSource(const RenderOptions &o, const RenderShape &shape, const RenderInput &input,
                   const std::optional<VideoStream> &videoIn)
@@ -357,28 +383,35 @@ Source openSource(const RenderOptions &o, const RenderShape &shape, const Render
             throw HostError("--in " + *o.in + " is " +
                             sizeText({videoIn->width, videoIn->height}) + ", not the " +
                             sizeText(*o.size) + " of --size");
-        VideoRange range{shape.span.first, std::nullopt};
+        refuseRangePastEnd(*o.in, *videoIn, shape);
+        VideoRange range;
+        range.first = shape.span.first;
         if (!shape.untilEnd)
             range.last = shape.span.last;
-        return {std::make_unique<VideoFrameSource>(*o.in, *videoIn, range),
-                {videoIn->width, videoIn->height}};
+        auto video = std::make_unique<VideoFrameSource>(*o.in, *videoIn, range);
+        if (o.fps)
+            video->timeByNumber();
+        std::shared_ptr<FrameTimes> times = video->times();
+        return {std::move(video), {videoIn->width, videoIn->height}, std::move(times),
+                framesInVideo(*videoIn)};
     }
     if (!o.in && o.demo && !o.overlay)
         return {std::make_unique<demo::DemoFrameSource>(input.scene.scene, demo::kPlane,
                                                         size.width, size.height, input.fps),
-                size};
+                size, nullptr, std::nullopt};
     if (!o.in)
-        return {std::make_unique<BlackSource>(size.width, size.height), size};
+        return {std::make_unique<BlackSource>(size.width, size.height), size, nullptr, std::nullopt};
     if (shape.rawIn) {
         setBinaryMode(stdin);
-        return {std::make_unique<RawFrameReader>(std::cin, size.width, size.height), size};
+        return {std::make_unique<RawFrameReader>(std::cin, size.width, size.height), size,
+                nullptr, std::nullopt};
     }
     FramePattern in(*o.in);
     ImageSize first = checkImageInput(in, shape.span);
     if (o.size && (o.size->width != first.width || o.size->height != first.height))
         throw HostError("--in " + in.name(shape.span.first) + " is " + sizeText(first) +
                         ", not the " + sizeText(*o.size) + " of --size");
-    return {std::make_unique<ImageFrameSource>(in, first), first};
+    return {std::make_unique<ImageFrameSource>(in, first), first, nullptr, std::nullopt};
 }
 
 size_t jobsFor(const RenderOptions &o)
@@ -412,19 +445,22 @@ VideoOutput videoOutput(const RenderOptions &o, const Source &source,
     out.height = source.size.height;
     out.rate = videoIn && !o.fps ? videoIn->rate : frameRate(fps);
     out.encoding = o.video;
-    if (videoIn && !videoIn->audioCodec.empty()) {
+    if (videoIn) {
         const double rate = videoIn->rate.value();
-        out.audio = AudioSource{*o.in, videoIn->audioCodec, shape.span.first / rate, {}};
+        out.carried = CarriedInput{*o.in, shape.span.first / rate, {}};
         if (!shape.untilEnd)
-            out.audio->duration = (static_cast<double>(shape.span.last) - shape.span.first + 1) /
-                                  rate;
+            out.carried->duration =
+                (static_cast<double>(shape.span.last) - shape.span.first + 1) / rate;
+        out.bitDepth = videoIn->bitDepth;
+        out.colour = videoIn->colour;
     }
     return out;
 }
 
 // The frames rendered. A video is finished only when they all are.
-int64_t render(RenderLanes &lanes, FrameSource &source, const RenderOptions &o,
-               const RenderShape &shape, double fps, std::optional<VideoOutput> videoOut)
+int64_t render(RenderLanes &lanes, Source &source, const RenderOptions &o,
+               const RenderShape &shape, double fps, std::optional<VideoOutput> videoOut,
+               bool &withAudio)
 {
     std::unique_ptr<FrameSink> sink;
     VideoFrameSink *video = nullptr;
@@ -432,7 +468,7 @@ int64_t render(RenderLanes &lanes, FrameSource &source, const RenderOptions &o,
         setBinaryMode(stdout);
         sink = std::make_unique<RawFrameWriter>(std::cout);
     } else if (videoOut) {
-        auto videoSink = std::make_unique<VideoFrameSink>(std::move(*videoOut));
+        auto videoSink = std::make_unique<VideoFrameSink>(std::move(*videoOut), source.times);
         video = videoSink.get();
         sink = std::move(videoSink);
     } else {
@@ -441,14 +477,18 @@ int64_t render(RenderLanes &lanes, FrameSource &source, const RenderOptions &o,
     TerminalProgress progress(!o.quiet);
     RenderHooks hooks;
     hooks.progress = [&](int64_t done, int64_t total) { progress.update(done, total); };
+    RenderPlan plan{shape.span.first, shape.span.last, shape.untilEnd, fps, 0};
+    if (shape.untilEnd && source.expected)
+        plan.expected = *source.expected - shape.span.first;
     const int64_t rendered = renderInParallel(
-        lanes, source, *sink, RenderPlan{shape.span.first, shape.span.last, shape.untilEnd, fps},
+        lanes, *source.frames, *sink, plan,
         o.sequenceStart.value_or(shape.span.first), jobsFor(o), hooks,
         [&](int64_t done, int64_t total) { progress.catchUp(done, total); });
     if (video && rendered == 0)
         video->abort();
     else if (video)
         video->finish();
+    withAudio = video && video->hasAudio();
     return rendered;
 }
 
@@ -464,14 +504,14 @@ void reportFrames(const FramePattern &out, FrameSpan span, int64_t rendered)
                        " to " + out.name(last));
 }
 
-void reportVideo(const VideoOutput &out, int64_t rendered)
+void reportVideo(const VideoOutput &out, int64_t rendered, bool withAudio)
 {
     if (rendered == 0)
         say(false, "wrote no frames: the input was empty");
     else
         say(false, "wrote " + out.target.string() + ": " + std::to_string(rendered) +
                        (rendered == 1 ? " frame, " : " frames, ") + describeEncoding(out) +
-                       (out.audio ? ", with the input's audio" : ""));
+                       (withAudio ? ", with the input's audio" : ""));
 }
 
 // EXR keeps colour premultiplied, and an output without alpha (JPEG, H.264)
@@ -573,11 +613,13 @@ void runRender(RenderOptions o)
                       laneOutput(o));
 
     if (o.out) {
-        const int64_t rendered = render(lanes, *source.frames, o, shape, fps, videoOut);
+        bool withAudio = false;
+        const int64_t rendered =
+            render(lanes, source, o, shape, fps, videoOut, withAudio);
         if (shape.outPattern && !o.quiet)
             reportFrames(*shape.outPattern, shape.span, rendered);
         if (videoOut && !o.quiet)
-            reportVideo(*videoOut, rendered);
+            reportVideo(*videoOut, rendered, withAudio);
     }
 
     if (o.saveScene) {

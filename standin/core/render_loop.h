@@ -21,9 +21,14 @@ public:
     // The rendered frame for a frame number, or nothing once an open-ended
     // source has run out. HostError for anything wrong with the input.
     virtual std::optional<Frame> read(int32_t number) = 0;
-    // Whether read may run for several frames at once, on several threads,
-    // in any order (a stream must be read in order, one frame at a time).
-    virtual bool concurrentReads() const { return false; }
+
+    // How a parallel render may read the source.
+    enum class Stages {
+        inOrder,  // read, one frame at a time, in frame order: a stream
+        anyOrder, // read for several frames at once, on any threads
+        staged,   // a StagedFrameSource: fetched in order, decoded in parallel
+    };
+    virtual Stages stages() const { return Stages::inOrder; }
 };
 
 class FrameSink {
@@ -31,6 +36,13 @@ public:
     virtual ~FrameSink() = default;
     // HostError when the frame cannot be written.
     virtual void write(int32_t number, const Frame &frame) = 0;
+
+    // How a parallel render may write to the sink.
+    enum class Stages {
+        inOrder, // written one frame at a time, in frame order
+        staged,  // a StagedFrameSink: prepared in parallel, committed in order
+    };
+    virtual Stages stages() const { return Stages::inOrder; }
 };
 
 // A source whose reading comes in two steps, so that a parallel render can
@@ -42,6 +54,9 @@ class StagedFrameSource : public FrameSource {
 public:
     struct Fetched {
         virtual ~Fetched() = default;
+        // Seconds from the start at which the frame is shown, when the
+        // source knows it (a video's own timing); else number / fps.
+        std::optional<double> time;
     };
     virtual std::unique_ptr<Fetched> fetch(int32_t number) = 0;
     virtual Frame decode(std::unique_ptr<Fetched> fetched) = 0;
@@ -52,6 +67,7 @@ public:
             return std::nullopt;
         return decode(std::move(fetched));
     }
+    Stages stages() const final { return Stages::staged; }
 };
 
 // A sink whose writing comes in two steps, so that a parallel render can
@@ -66,6 +82,7 @@ public:
     virtual std::unique_ptr<Prepared> prepare(int32_t number, const Frame &frame) = 0;
     virtual void commit(int32_t number, std::unique_ptr<Prepared> prepared) = 0;
     void write(int32_t number, const Frame &frame) final { commit(number, prepare(number, frame)); }
+    Stages stages() const final { return Stages::staged; }
 };
 
 // Black (0, 0, 0), alpha 0, for every frame: the HUD alone.
@@ -73,7 +90,7 @@ class BlackSource : public FrameSource {
 public:
     BlackSource(int32_t width, int32_t height) : width_(width), height_(height) {}
     std::optional<Frame> read(int32_t) override { return Frame(width_, height_); }
-    bool concurrentReads() const override { return true; }
+    Stages stages() const override { return Stages::anyOrder; }
 
 private:
     int32_t width_, height_;
@@ -88,7 +105,10 @@ struct RenderPlan {
     int32_t first = 0;
     int32_t last = 0;         // inclusive
     bool untilEnd = false;    // ignore last: run until the source has no more
-    double fps = kDefaultFps; // frame time = frame number / fps
+    double fps = kDefaultFps; // frame time = frame number / fps, unless the source says
+    // Frames an open-ended source is expected to give, for the progress
+    // line's total; 0 when unknown.
+    int64_t expected = 0;
 };
 
 // The fps a render runs at: the option's when given, else the scene's

@@ -16,7 +16,7 @@ public:
     DemoFrameSource(const Scene &scene, ItemId banking, int32_t width, int32_t height,
                     double fps);
     std::optional<Frame> read(int32_t number) override;
-    bool concurrentReads() const override { return true; }
+    Stages stages() const override { return Stages::anyOrder; }
 
 private:
     const Scene &scene_;

@@ -58,7 +58,7 @@ public:
     // Every frame must have the expected size.
     ImageFrameSource(FramePattern pattern, ImageSize expected);
     std::optional<Frame> read(int32_t number) override;
-    bool concurrentReads() const override { return true; }
+    Stages stages() const override { return Stages::anyOrder; }
 
 private:
     FramePattern pattern_;

@@ -67,6 +67,7 @@ struct Job {
     int32_t number = 0;
     std::size_t lane = 0;
     std::unique_ptr<StagedFrameSource::Fetched> fetched;
+    std::optional<double> time; // the source's own, when it has one
     std::optional<Frame> frame;
     std::unique_ptr<StagedFrameSink::Prepared> prepared;
     // What went wrong with this frame, raised when its turn to be written
@@ -83,10 +84,17 @@ int64_t renderInParallel(RenderLanes &lanes, FrameSource &source, FrameSink &sin
 {
     using Lane = RenderLanes::Lane;
     const std::size_t laneCount = lanes.size();
-    const bool readInParallel = source.concurrentReads() && !plan.untilEnd;
-    auto *fetching = readInParallel ? nullptr : dynamic_cast<StagedFrameSource *>(&source);
-    auto *staged = dynamic_cast<StagedFrameSink *>(&sink);
-    const int64_t total = plan.untilEnd ? 0 : static_cast<int64_t>(plan.last) - plan.first + 1;
+    // An open-ended source is read in order: only reading tells its end.
+    const bool readInParallel =
+        source.stages() == FrameSource::Stages::anyOrder && !plan.untilEnd;
+    auto *fetching = source.stages() == FrameSource::Stages::staged
+                         ? static_cast<StagedFrameSource *>(&source)
+                         : nullptr;
+    auto *staged = sink.stages() == FrameSink::Stages::staged
+                       ? static_cast<StagedFrameSink *>(&sink)
+                       : nullptr;
+    const int64_t total =
+        plan.untilEnd ? plan.expected : static_cast<int64_t>(plan.last) - plan.first + 1;
     const int64_t end = plan.untilEnd ? static_cast<int64_t>(INT32_MAX) + 1 : plan.last + 1;
 
     // As many threads as jobs even where the affinity mask holds fewer
@@ -128,8 +136,11 @@ int64_t renderInParallel(RenderLanes &lanes, FrameSource &source, FrameSink &sin
             ++next;
             try {
                 bool got = true;
-                if (fetching)
+                if (fetching) {
                     got = (job->fetched = fetching->fetch(job->number)) != nullptr;
+                    if (got)
+                        job->time = job->fetched->time;
+                }
                 else if (!readInParallel)
                     got = (job->frame = source.read(job->number)).has_value();
                 if (!got) {
@@ -157,7 +168,7 @@ int64_t renderInParallel(RenderLanes &lanes, FrameSource &source, FrameSink &sin
                 catchUpFrames(lane.stack, static_cast<int32_t>(lane.next), job->number, plan.fps);
                 catchUpFrames(lane.overWhite, static_cast<int32_t>(lane.next), job->number,
                               plan.fps);
-                const double time = job->number / plan.fps;
+                const double time = job->time.value_or(job->number / plan.fps);
                 if (lanes.output_ != LaneOutput::burnIn)
                     job->frame = renderOverlayFrame(lane.stack, lane.overWhite,
                                                     job->frame->width(), job->frame->height(),

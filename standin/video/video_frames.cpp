@@ -1,37 +1,70 @@
 #include "standin/video/video_frames.h"
 
 #include "standin/core/host_error.h"
+#include "standin/video/picture_convert.h"
 
 namespace standin {
 
+namespace {
+
+struct FetchedPicture : StagedFrameSource::Fetched {
+    AvFrame picture;
+};
+
+struct PreparedPicture : StagedFrameSink::Prepared {
+    AvFrame picture;
+};
+
+} // namespace
+
 VideoFrameSource::VideoFrameSource(const std::filesystem::path &path, const VideoStream &stream,
-                                   VideoRange range)
-    : path_(path), range_(range), reader_(path, stream, range), buffer_(reader_.frameBytes())
+                                   VideoRange range, bool allowDamage)
+    : reader_(path, stream, range, allowDamage)
 {
+    ahead_ = reader_.next();
+    times_ = std::make_shared<FrameTimes>(reader_.timeBase());
 }
 
-std::optional<Frame> VideoFrameSource::read(int32_t)
+std::optional<int64_t> VideoFrameSource::firstNumber() const
 {
-    if (!reader_.next(buffer_)) {
-        const int64_t frames = range_.first + reader_.framesRead();
-        if (range_.last && frames <= *range_.last)
-            throw HostError("video " + path_.string() + " has " + std::to_string(frames) +
-                            (frames == 1 ? " frame" : " frames") + ", not the " +
-                            std::to_string(*range_.last + 1) + " that frame " +
-                            std::to_string(*range_.last) + " needs");
+    if (!ahead_)
         return std::nullopt;
-    }
-    return Frame::fromRgba8(reader_.stream().width, reader_.stream().height, buffer_.data());
+    return ahead_->number;
 }
 
-void VideoFrameSink::write(int32_t, const Frame &frame)
+std::unique_ptr<StagedFrameSource::Fetched> VideoFrameSource::fetch(int32_t)
 {
-    const VideoOutput &o = writer_.output();
-    if (frame.width() != o.width || frame.height() != o.height)
-        throw HostError("cannot write video " + o.target.string() + ": a frame is " +
-                        std::to_string(frame.width()) + "x" + std::to_string(frame.height()) +
-                        ", not " + std::to_string(o.width) + "x" + std::to_string(o.height));
-    writer_.write(frame.toRgba8());
+    std::optional<DecodedPicture> p = ahead_ ? std::move(ahead_) : reader_.next();
+    ahead_.reset();
+    if (!p)
+        return nullptr;
+    auto fetched = std::make_unique<FetchedPicture>();
+    if (!timeByNumber_)
+        fetched->time = p->time;
+    times_->push(p->pts);
+    fetched->picture = std::move(p->frame);
+    return fetched;
+}
+
+Frame VideoFrameSource::decode(std::unique_ptr<Fetched> fetched)
+{
+    const VideoStream &s = reader_.stream();
+    const bool sideways = s.rotation == 90 || s.rotation == 270;
+    const AVFrame &picture = *static_cast<FetchedPicture &>(*fetched).picture;
+    return pictureToFrame(picture, sideways ? s.height : s.width, sideways ? s.width : s.height,
+                          s.rotation);
+}
+
+std::unique_ptr<StagedFrameSink::Prepared> VideoFrameSink::prepare(int32_t, const Frame &frame)
+{
+    auto prepared = std::make_unique<PreparedPicture>();
+    prepared->picture = writer_.convert(frame);
+    return prepared;
+}
+
+void VideoFrameSink::commit(int32_t, std::unique_ptr<Prepared> prepared)
+{
+    writer_.write(std::move(static_cast<PreparedPicture &>(*prepared).picture));
 }
 
 } // namespace standin

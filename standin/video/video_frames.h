@@ -1,8 +1,12 @@
-// A video as the render loop's frame source and frame sink.
+// A video as the render loop's frame source and frame sink, in two stages
+// each: decoding and encoding stay in frame order (with the codecs' own
+// threads), while the conversion between libav's pictures and the host's
+// frames runs on the render lanes.
 #ifndef STANDIN_VIDEO_VIDEO_FRAMES_H
 #define STANDIN_VIDEO_VIDEO_FRAMES_H
 
-#include <vector>
+#include <memory>
+#include <string>
 
 #include "standin/core/render_loop.h"
 #include "standin/video/video_reader.h"
@@ -11,30 +15,47 @@
 namespace standin {
 
 // The video's frames in order, whatever number is asked for: the caller
-// numbers them. Nothing once the video has ended without a range end, or
-// once the range has; HostError when the video ends before the range does.
-class VideoFrameSource : public FrameSource {
+// numbers them from firstNumber(). Nothing once the video has ended, or
+// the range has. Each frame carries its own time; times() hands them on to
+// a video sink.
+class VideoFrameSource : public StagedFrameSource {
 public:
+    // Decodes up to the range's first frame, so that its number is known.
     VideoFrameSource(const std::filesystem::path &path, const VideoStream &stream,
-                     VideoRange range = {});
-    std::optional<Frame> read(int32_t number) override;
+                     VideoRange range = {}, bool allowDamage = false);
+    std::unique_ptr<Fetched> fetch(int32_t number) override;
+    Frame decode(std::unique_ptr<Fetched> fetched) override;
+
+    // The first frame's number in the video; nothing when the range holds
+    // no frame.
+    std::optional<int64_t> firstNumber() const;
+    const std::shared_ptr<FrameTimes> &times() const { return times_; }
+    // Frames without a time of their own: the render times them by number
+    // (--fps given for a video), while the output keeps the video's.
+    void timeByNumber() { timeByNumber_ = true; }
+    const VideoReader &reader() const { return reader_; }
 
 private:
-    std::filesystem::path path_;
-    VideoRange range_;
     VideoReader reader_;
-    std::vector<uint8_t> buffer_;
+    std::optional<DecodedPicture> ahead_;
+    std::shared_ptr<FrameTimes> times_;
+    bool timeByNumber_ = false;
 };
 
 // Frames into one video in the order written. finish() completes the file;
 // without it, nothing is left under the target's name.
-class VideoFrameSink : public FrameSink {
+class VideoFrameSink : public StagedFrameSink {
 public:
-    explicit VideoFrameSink(VideoOutput output) : writer_(std::move(output)) {}
-    void write(int32_t number, const Frame &frame) override;
+    explicit VideoFrameSink(VideoOutput output, std::shared_ptr<FrameTimes> times = nullptr)
+        : writer_(std::move(output), std::move(times))
+    {
+    }
+    std::unique_ptr<Prepared> prepare(int32_t number, const Frame &frame) override;
+    void commit(int32_t number, std::unique_ptr<Prepared> prepared) override;
     void finish() { writer_.finish(); }
     void abort() { writer_.abort(); }
     const VideoOutput &output() const { return writer_.output(); }
+    bool hasAudio() const { return writer_.hasAudio(); }
 
 private:
     VideoWriter writer_;

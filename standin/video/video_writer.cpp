@@ -1,5 +1,10 @@
 #include "standin/video/video_writer.h"
 
+extern "C" {
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+}
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -7,8 +12,9 @@
 #include "standin/core/host_error.h"
 #include "standin/core/usage_error.h"
 #include "standin/files/atomic_file.h"
-#include "standin/process/child_process.h"
-#include "standin/video/ffmpeg_text.h"
+#include "standin/video/carried_streams.h"
+#include "standin/video/picture_convert.h"
+#include "standin/video/video_stream_info.h"
 
 namespace standin {
 
@@ -18,25 +24,22 @@ struct Container {
     const char *extension;
     const char *muxer; // the temporary name has no extension to go by
     const char *codec, *pixelFormat;
-    std::vector<std::string> tuning; // the default codec's, only with it
-    const char *crf;                 // the default codec's, unless --crf; null: its own
-    std::vector<std::string> audioCopied; // empty: every codec
-    const char *audioEncoder;
+    const char *deepPixelFormat; // for input of more than 8 bits, when the codec takes it
+    OptionList tuning;           // the default codec's, only with it
+    const char *crf;             // the default codec's, unless --crf; null: its own
 };
 
 const std::array<Container, 4> &containers()
 {
     static const std::array<Container, 4> table = {{
-        {".mp4", "mp4", "libx264", "yuv420p", {}, nullptr,
-         {"aac", "mp3", "ac3", "eac3", "opus", "flac", "alac"}, "aac"},
-        {".mkv", "matroska", "libx264", "yuv420p", {}, nullptr, {}, "aac"},
-        {".mov", "mov", "prores_ks", "yuva444p10le", {"-profile:v", "4444"}, nullptr,
-         {"aac", "mp3", "ac3", "alac", "pcm_s16le", "pcm_s24le", "pcm_s16be", "pcm_s24be"},
-         "aac"},
-        // Constant quality (-b:v 0 with -crf) and row threads, which VP9
-        // needs to use more than a core or two.
-        {".webm", "webm", "libvpx-vp9", "yuva420p", {"-b:v", "0", "-row-mt", "1"}, "31",
-         {"opus", "vorbis"}, "libopus"},
+        {".mp4", "mp4", "libx264", "yuv420p", "yuv420p10le", {}, nullptr},
+        {".mkv", "matroska", "libx264", "yuv420p", "yuv420p10le", {}, nullptr},
+        {".mov", "mov", "prores_ks", "yuva444p10le", "yuva444p10le", {{"profile", "4444"}},
+         nullptr},
+        // Constant quality (no bit rate with a crf) and row threads, which
+        // VP9 needs to use more than a core or two; 10-bit VP9 has no alpha.
+        {".webm", "webm", "libvpx-vp9", "yuva420p", "yuva420p", {{"b", "0"}, {"row-mt", "1"}},
+         "31"},
     }};
     return table;
 }
@@ -53,107 +56,275 @@ const Container &containerOf(const std::filesystem::path &target)
                      ".webm");
 }
 
+bool takesFormat(const AVCodec *codec, AVPixelFormat format)
+{
+    if (!codec->pix_fmts)
+        return true;
+    for (const AVPixelFormat *f = codec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f)
+        if (*f == format)
+            return true;
+    return false;
+}
+
+std::string pixelFormatOf(const VideoOutput &output, const AVCodec *codec)
+{
+    const Container &c = containerOf(output.target);
+    const VideoEncoding &e = output.encoding;
+    if (e.pixelFormat)
+        return *e.pixelFormat;
+    if (e.codec) {
+        // The encoder's first choice, for a codec given alone.
+        if (codec && codec->pix_fmts)
+            return av_get_pix_fmt_name(codec->pix_fmts[0]);
+        return "";
+    }
+    if (output.bitDepth > 8 && codec &&
+        takesFormat(codec, av_get_pix_fmt(c.deepPixelFormat)))
+        return c.deepPixelFormat;
+    return c.pixelFormat;
+}
+
+struct DictionaryFreer {
+    void operator()(AVDictionary *d) const { av_dict_free(&d); }
+};
+
+// The options left over once libav took what it knows.
+std::string unknownOptions(AVDictionary *left)
+{
+    std::string names;
+    for (const AVDictionaryEntry *e = nullptr; (e = av_dict_get(left, "", e, AV_DICT_IGNORE_SUFFIX));)
+        names += (names.empty() ? "" : ", ") + std::string(e->key);
+    return names;
+}
+
 } // namespace
+
+void FrameTimes::push(int64_t pts)
+{
+    std::lock_guard lock(mutex_);
+    times_.push_back(pts);
+}
+
+std::optional<int64_t> FrameTimes::pop()
+{
+    std::lock_guard lock(mutex_);
+    if (times_.empty())
+        return std::nullopt;
+    const int64_t pts = times_.front();
+    times_.pop_front();
+    return pts;
+}
 
 std::string describeEncoding(const VideoOutput &output)
 {
     const Container &c = containerOf(output.target);
-    const VideoEncoding &e = output.encoding;
-    std::string codec = e.codec.value_or(c.codec);
-    if (e.pixelFormat)
-        return codec + " " + *e.pixelFormat;
-    return e.codec ? codec : codec + " " + c.pixelFormat;
+    const std::string codec = output.encoding.codec.value_or(c.codec);
+    const std::string format =
+        pixelFormatOf(output, avcodec_find_encoder_by_name(codec.c_str()));
+    return format.empty() ? codec : codec + " " + format;
 }
 
-std::vector<std::string> encoderArguments(const VideoOutput &output,
-                                          const std::filesystem::path &file)
-{
-    const Container &c = containerOf(output.target);
-    const VideoEncoding &e = output.encoding;
-    std::vector<std::string> args = {
-        // -y: the temporary file is ours and already made, empty.
-        "-hide_banner", "-nostdin", "-y", "-loglevel", "error",
-        "-f", "rawvideo", "-pix_fmt", "rgba",
-        "-video_size", std::to_string(output.width) + "x" + std::to_string(output.height),
-        "-framerate", output.rate.text(), "-i", "pipe:0"};
-    if (output.audio) {
-        // A time limit on the input rather than -shortest, which cuts the
-        // video too when the encoder holds frames back.
-        if (output.audio->start > 0)
-            args.insert(args.end(), {"-ss", std::to_string(output.audio->start)});
-        if (output.audio->duration)
-            args.insert(args.end(), {"-t", std::to_string(*output.audio->duration)});
-        args.insert(args.end(), {"-i", ffmpegFileArgument(output.audio->file)});
+struct VideoWriter::Muxer {
+    AVFormatContext *file = nullptr;
+    CodecContext encoder;
+    AVStream *stream = nullptr;
+    AvPacket packet = newPacket();
+    std::unique_ptr<CarriedStreams> carried;
+    bool headerWritten = false;
+    ~Muxer()
+    {
+        carried.reset();
+        if (file) {
+            if (file->pb)
+                avio_closep(&file->pb);
+            avformat_free_context(file);
+        }
     }
-    args.insert(args.end(), {"-map", "0:v:0"});
-    if (output.audio) {
-        // A copy can only start at a packet, and some muxers (Matroska) then
-        // keep the packets before the start and shift the video late: audio
-        // that starts inside the file is decoded and encoded again instead.
-        const auto &copied = c.audioCopied;
-        const bool copy = output.audio->start == 0 &&
-                          (copied.empty() || std::find(copied.begin(), copied.end(),
-                                                       output.audio->codec) != copied.end());
-        args.insert(args.end(), {"-map", "1:a?", "-c:a", copy ? "copy" : c.audioEncoder});
-    }
-    args.insert(args.end(), {"-c:v", e.codec.value_or(c.codec)});
-    if (!e.codec)
-        args.insert(args.end(), c.tuning.begin(), c.tuning.end());
-    if (e.pixelFormat || !e.codec)
-        args.insert(args.end(), {"-pix_fmt", e.pixelFormat.value_or(c.pixelFormat)});
-    if (e.crf)
-        args.insert(args.end(), {"-crf", *e.crf});
-    else if (!e.codec && c.crf)
-        args.insert(args.end(), {"-crf", c.crf});
-    args.insert(args.end(), {"-f", c.muxer, ffmpegFileArgument(file)});
-    return args;
-}
+};
 
-VideoWriter::VideoWriter(VideoOutput output) : output_(std::move(output))
+VideoWriter::VideoWriter(VideoOutput output, std::shared_ptr<FrameTimes> times)
+    : output_(std::move(output)), times_(std::move(times))
 {
-    containerOf(output_.target); // the name's mistake before any folder is made
+    const Container &c = containerOf(output_.target); // the name's mistake before any folder
+    takeLibavComplaints();
     file_ = std::make_unique<PendingFile>(output_.target);
-    std::vector<std::string> argv = encoderArguments(output_, file_->temporary());
-    argv.insert(argv.begin(), "ffmpeg");
-    encoder_ = std::make_unique<ChildProcess>(std::move(argv), ChildProcess::Pipe::toStdin);
+    muxer_ = std::make_unique<Muxer>();
+    Muxer &m = *muxer_;
+    const std::string temporary = libavFileName(file_->temporary());
+    if (int err = avformat_alloc_output_context2(&m.file, nullptr, c.muxer, temporary.c_str());
+        err < 0)
+        fail(libavReason(err));
+
+    const VideoEncoding &e = output_.encoding;
+    const std::string codecName = e.codec.value_or(c.codec);
+    const AVCodec *codec = avcodec_find_encoder_by_name(codecName.c_str());
+    if (!codec || codec->type != AVMEDIA_TYPE_VIDEO)
+        fail("unknown encoder '" + codecName + "'");
+    const std::string formatName = pixelFormatOf(output_, codec);
+    const AVPixelFormat format = av_get_pix_fmt(formatName.c_str());
+    if (format == AV_PIX_FMT_NONE)
+        fail("unknown pixel format '" + formatName + "'");
+    if (!takesFormat(codec, format))
+        fail(codecName + " does not take pixel format " + formatName);
+
+    m.encoder.reset(avcodec_alloc_context3(codec));
+    AVCodecContext &enc = *m.encoder;
+    enc.width = output_.width;
+    enc.height = output_.height;
+    enc.pix_fmt = format;
+    enc.framerate = {static_cast<int>(output_.rate.num), static_cast<int>(output_.rate.den)};
+    enc.time_base = times_ ? times_->timeBase() : av_inv_q(enc.framerate);
+    enc.colorspace = static_cast<AVColorSpace>(output_.colour.space);
+    enc.color_range = static_cast<AVColorRange>(output_.colour.range);
+    enc.color_primaries = static_cast<AVColorPrimaries>(output_.colour.primaries);
+    enc.color_trc = static_cast<AVColorTransferCharacteristic>(output_.colour.transfer);
+    enc.thread_count = 0; // as many as the cores the process may use
+    if (m.file->oformat->flags & AVFMT_GLOBALHEADER)
+        enc.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+
+    AVDictionary *raw = nullptr;
+    if (!e.codec)
+        for (const auto &[key, value] : c.tuning)
+            av_dict_set(&raw, key.c_str(), value.c_str(), 0);
+    if (e.crf)
+        av_dict_set(&raw, "crf", e.crf->c_str(), 0);
+    else if (!e.codec && c.crf)
+        av_dict_set(&raw, "crf", c.crf, 0);
+    std::optional<std::string> tag;
+    for (const auto &[key, value] : e.encoderOptions) {
+        if (key == "tag")
+            tag = value;
+        else
+            av_dict_set(&raw, key.c_str(), value.c_str(), 0);
+    }
+    if (int err = avcodec_open2(&enc, codec, &raw); err < 0) {
+        av_dict_free(&raw);
+        fail(libavReason(err));
+    }
+    std::unique_ptr<AVDictionary, DictionaryFreer> left(raw);
+    if (left)
+        fail(codecName + " has no option " + unknownOptions(left.get()));
+
+    m.stream = avformat_new_stream(m.file, nullptr);
+    if (!m.stream)
+        fail("out of memory");
+    avcodec_parameters_from_context(m.stream->codecpar, &enc);
+    m.stream->time_base = enc.time_base;
+    m.stream->avg_frame_rate = enc.framerate;
+    if (tag) {
+        if (tag->size() != 4)
+            fail("tag " + *tag + ": a tag has four letters");
+        m.stream->codecpar->codec_tag = MKTAG((*tag)[0], (*tag)[1], (*tag)[2], (*tag)[3]);
+    }
+    if (output_.carried)
+        m.carried = std::make_unique<CarriedStreams>(*output_.carried, *m.file, output_.target);
+    hasAudio_ = m.carried && m.carried->hasAudio();
+
+    if (int err = avio_open(&m.file->pb, temporary.c_str(), AVIO_FLAG_WRITE); err < 0)
+        fail(libavReason(err));
+    AVDictionary *muxerOptions = nullptr;
+    for (const auto &[key, value] : e.muxerOptions)
+        av_dict_set(&muxerOptions, key.c_str(), value.c_str(), 0);
+    const int header = avformat_write_header(m.file, &muxerOptions);
+    std::unique_ptr<AVDictionary, DictionaryFreer> leftMuxer(muxerOptions);
+    if (header < 0)
+        fail(libavReason(header));
+    m.headerWritten = true;
+    if (leftMuxer)
+        fail(std::string("the ") + c.muxer + " muxer has no option " +
+             unknownOptions(leftMuxer.get()));
 }
 
-VideoWriter::~VideoWriter() = default; // the encoder stops before its file is removed
+VideoWriter::~VideoWriter() = default;
 
-void VideoWriter::write(std::span<const uint8_t> rgba)
+
+AvFrame VideoWriter::convert(const Frame &frame) const
 {
-    if (!encoder_)
+    if (!muxer_)
         throw HostError("cannot write video " + output_.target.string() + ": it is closed");
-    if (!encoder_->write(std::as_bytes(rgba))) {
-        encoder_->wait();
-        fail();
+    if (frame.width() != output_.width || frame.height() != output_.height)
+        throw HostError("cannot write video " + output_.target.string() + ": a frame is " +
+                        std::to_string(frame.width()) + "x" + std::to_string(frame.height()) +
+                        ", not " + std::to_string(output_.width) + "x" +
+                        std::to_string(output_.height));
+    const AVCodecContext &enc = *muxer_->encoder;
+    return frameToPicture(frame, enc.pix_fmt, enc.colorspace, enc.color_range);
+}
+
+void VideoWriter::write(AvFrame picture)
+{
+    if (!muxer_)
+        throw HostError("cannot write video " + output_.target.string() + ": it is closed");
+    int64_t pts = written_;
+    if (times_) {
+        // Times start at the first frame's, so a range starts at 0.
+        const std::optional<int64_t> t = times_->pop();
+        if (t) {
+            if (!firstPts_)
+                firstPts_ = *t;
+            pts = *t - *firstPts_;
+        }
+    }
+    picture->pts = pts;
+    ++written_;
+    if (int err = avcodec_send_frame(muxer_->encoder.get(), picture.get()); err < 0)
+        fail(libavReason(err));
+    drain();
+}
+
+void VideoWriter::drain()
+{
+    Muxer &m = *muxer_;
+    for (;;) {
+        const int got = avcodec_receive_packet(m.encoder.get(), m.packet.get());
+        if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
+            return;
+        if (got < 0)
+            fail(libavReason(got));
+        av_packet_rescale_ts(m.packet.get(), m.encoder->time_base, m.stream->time_base);
+        m.packet->stream_index = m.stream->index;
+        if (m.carried) {
+            const int64_t dts = m.packet->dts == AV_NOPTS_VALUE ? m.packet->pts : m.packet->dts;
+            m.carried->writeUntil(streamSeconds(*m.stream, dts));
+        }
+        if (int err = av_interleaved_write_frame(m.file, m.packet.get()); err < 0)
+            fail(libavReason(err));
     }
 }
 
 void VideoWriter::finish()
 {
-    if (!encoder_)
+    if (!muxer_)
         throw HostError("cannot write video " + output_.target.string() + ": it is closed");
-    if (encoder_->wait() != 0)
-        fail();
-    encoder_.reset();
+    Muxer &m = *muxer_;
+    if (int err = avcodec_send_frame(m.encoder.get(), nullptr); err < 0)
+        fail(libavReason(err));
+    drain();
+    if (m.carried)
+        m.carried->writeRest();
+    if (int err = av_write_trailer(m.file); err < 0)
+        fail(libavReason(err));
+    if (int err = avio_closep(&m.file->pb); err < 0)
+        fail(libavReason(err));
+    muxer_.reset();
     file_->commit();
 }
 
 void VideoWriter::abort()
 {
-    encoder_.reset();
+    muxer_.reset();
     file_.reset();
 }
 
-void VideoWriter::fail()
+void VideoWriter::fail(const std::string &reason)
 {
-    const std::string target = output_.target.string();
-    std::string reason = ffmpegReason(encoder_->output(),
-                                      {{file_->temporary().string(), target}});
+    std::string text = reason;
+    const std::string temporary = file_ ? file_->temporary().string() : "";
+    if (!temporary.empty())
+        for (size_t at; (at = text.find(temporary)) != std::string::npos;)
+            text.replace(at, temporary.size(), output_.target.string());
     abort();
-    throw HostError("cannot write video " + target + ": " +
-                    (reason.empty() ? "ffmpeg failed" : reason));
+    throw HostError("cannot write video " + output_.target.string() + ": " + text);
 }
 
 } // namespace standin

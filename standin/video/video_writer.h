@@ -1,8 +1,9 @@
-// RGBA 8-bit frames, in order, encoded into a video file by an `ffmpeg`
-// child process. The container comes from the name's extension, and with
-// it the default encoding:
+// Frames encoded into a video file in-process, through libavcodec (with
+// the encoder's own threads) and libavformat. The container comes from the
+// name's extension, and with it the default encoding:
 //
-//   .mp4, .mkv  H.264 (libx264) in yuv420p, which every player plays; no alpha
+//   .mp4, .mkv  H.264 (libx264) in yuv420p, which every player plays; no
+//               alpha (yuv420p10le for 10-bit input)
 //   .mov        ProRes 4444 (prores_ks) in yuva444p10le, which keeps alpha
 //   .webm       VP9 (libvpx-vp9) in yuva420p, which keeps alpha
 //
@@ -13,35 +14,45 @@
 #define STANDIN_VIDEO_VIDEO_WRITER_H
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
-#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "standin/core/frame.h"
+#include "standin/video/libav.h"
 #include "standin/video/video_probe.h"
 
 namespace standin {
 
-class ChildProcess;
 class PendingFile;
+class CarriedStreams;
 
-// Given on the command line, each passed to ffmpeg as it is; a codec or a
-// pixel format given replaces the default's (and its tuning) entirely.
+using OptionList = std::vector<std::pair<std::string, std::string>>;
+
+// Given on the command line; a codec or a pixel format given replaces the
+// default's (and its tuning) entirely.
 struct VideoEncoding {
     std::optional<std::string> codec;
     std::optional<std::string> pixelFormat;
     std::optional<std::string> crf;
+    // libav's own options, by name: the encoder's (with its private ones,
+    // such as x264-params; "tag" sets the stream's four-letter tag) and the
+    // muxer's (movflags=+faststart).
+    OptionList encoderOptions, muxerOptions;
 };
 
-// The audio of the input video, copied when it starts at the file's start
-// and the container takes its codec, and otherwise encoded in the
-// container's usual one (AAC, or Opus in WebM).
-struct AudioSource {
+// The input video whose other streams go along: its audio (copied when it
+// starts at the file's start and the container takes its codec, else
+// encoded in the container's usual one, AAC or Opus in WebM), its subtitle
+// and data streams that the container takes, its metadata and chapters.
+struct CarriedInput {
     std::filesystem::path file;
-    std::string codec;  // as probeVideo names it
-    double start = 0;   // seconds into the file where the first frame was
+    double start = 0; // seconds from the video's first frame to the first rendered
     // Seconds to take, when the frames end before the file does.
     std::optional<double> duration;
 };
@@ -51,44 +62,69 @@ struct VideoOutput {
     int32_t width = 0, height = 0;
     FrameRate rate;
     VideoEncoding encoding;
-    std::optional<AudioSource> audio;
+    std::optional<CarriedInput> carried;
+    // The input's, kept: its bit depth where the codec allows, its colours.
+    int bitDepth = 8;
+    VideoColour colour;
+};
+
+// Each frame's time as a video source found it, in the source's time base,
+// handed to the sink in the same order: the output keeps the input's
+// timing, uneven rates included.
+class FrameTimes {
+public:
+    explicit FrameTimes(AVRational timeBase) : timeBase_(timeBase) {}
+    AVRational timeBase() const { return timeBase_; }
+    void push(int64_t pts);
+    std::optional<int64_t> pop();
+
+private:
+    AVRational timeBase_;
+    std::mutex mutex_;
+    std::deque<int64_t> times_;
 };
 
 // The codec and pixel format that an output gets, given or by default, as
-// ffmpeg names them ("libx264 yuv420p"; a part left to ffmpeg is omitted).
+// libav names them ("libx264 yuv420p").
 std::string describeEncoding(const VideoOutput &output);
-
-// ffmpeg's arguments for encoding raw frames from standard input into file
-// (the temporary name), without the program name.
-std::vector<std::string> encoderArguments(const VideoOutput &output,
-                                          const std::filesystem::path &file);
 
 class VideoWriter {
 public:
-    // Starts the encoder. UsageError for a name without a video extension,
-    // HostError when ffmpeg cannot be started or the folder not be made.
-    explicit VideoWriter(VideoOutput output);
+    // Opens the encoder and writes the file's header. UsageError for a name
+    // without a video extension, HostError with libav's reason when the
+    // encoder or the muxer refuses the settings or the file cannot be made.
+    explicit VideoWriter(VideoOutput output, std::shared_ptr<FrameTimes> times = nullptr);
     ~VideoWriter();
     VideoWriter(const VideoWriter &) = delete;
     VideoWriter &operator=(const VideoWriter &) = delete;
 
     const VideoOutput &output() const { return output_; }
+    // Whether the input's audio goes along.
+    bool hasAudio() const { return hasAudio_; }
 
-    // One frame, width * height * 4 bytes. HostError with ffmpeg's reason
-    // when the encoder has failed.
-    void write(std::span<const uint8_t> rgba);
-    // Ends the video, waits for the encoder and renames the file over the
-    // target. HostError with ffmpeg's reason when it failed.
+    // The frame in the encoder's pixel format: on any thread, several at once.
+    AvFrame convert(const Frame &frame) const;
+    // The next picture into the video, in order. HostError with libav's
+    // reason when the encoder or the file fails.
+    void write(AvFrame picture);
+    void write(const Frame &frame) { write(convert(frame)); }
+    // Ends the video and renames the file over the target.
     void finish();
-    // Stops the encoder and removes what it wrote.
+    // Removes what was written.
     void abort();
 
 private:
-    [[noreturn]] void fail();
+    struct Muxer;
+    void drain();
+    [[noreturn]] void fail(const std::string &reason);
 
     VideoOutput output_;
+    std::shared_ptr<FrameTimes> times_;
     std::unique_ptr<PendingFile> file_;
-    std::unique_ptr<ChildProcess> encoder_;
+    std::unique_ptr<Muxer> muxer_;
+    bool hasAudio_ = false;
+    int64_t written_ = 0;
+    std::optional<int64_t> firstPts_;
 };
 
 } // namespace standin
