@@ -13,7 +13,7 @@ packages=(
   ffmpeg openimageio-tools
   parallel hyperfine
   clang libclang-rt-14-dev
-  libcpp-httplib-dev chromium xdg-utils
+  libboost-dev libcpp-httplib-dev chromium xdg-utils
   pandoc man-db dpkg-dev jq
 )
 

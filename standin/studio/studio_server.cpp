@@ -1,15 +1,25 @@
 #include "standin/studio/studio_server.h"
 
-#include <httplib.h>
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 
-#include <chrono>
+#include <atomic>
 #include <cstdio>
+#include <optional>
 #include <random>
+#include <thread>
+#include <vector>
 
 #include "standin/core/host_error.h"
-#include "standin/studio/studio_page.h"
+#include "standin/studio/studio_server_routes.h"
 
 namespace standin {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
 
 namespace {
 
@@ -23,28 +33,17 @@ bool sameSecret(std::string_view a, std::string_view b)
     return differ == 0;
 }
 
-void forbid(httplib::Response &res, const char *why)
-{
-    res.status = 403;
-    res.set_content(std::string("forbidden: ") + why + "\n", "text/plain");
-}
+const std::pair<const char *, const char *> securityHeaders[] = {
+    {"Cache-Control", "no-store"},
+    {"Referrer-Policy", "no-referrer"},
+    {"X-Content-Type-Options", "nosniff"},
+    {"X-Frame-Options", "DENY"},
+    {"Content-Security-Policy", "default-src 'self'; img-src 'self' data:; frame-ancestors 'none'"},
+};
 
-std::optional<PageAction::Kind> actionKind(const std::string &name)
+std::string_view plain(beast::string_view text)
 {
-    static const std::pair<const char *, PageAction::Kind> kinds[] = {
-        {"edit", PageAction::Kind::Edit},     {"press", PageAction::Kind::Press},
-        {"ok", PageAction::Kind::Ok},         {"cancel", PageAction::Kind::Cancel},
-        {"reopen", PageAction::Kind::Reopen}};
-    for (const auto &[word, kind] : kinds)
-        if (name == word)
-            return kind;
-    return std::nullopt;
-}
-
-void badRequest(httplib::Response &res, const std::string &why)
-{
-    res.status = 400;
-    res.set_content(nlohmann::json{{"error", why}}.dump(), "application/json");
+    return {text.data(), text.size()};
 }
 
 } // namespace
@@ -61,10 +60,305 @@ std::string makeToken()
     return token;
 }
 
+// Everything below runs on the server's one thread, but for the watcher.
+struct StudioServer::Impl {
+    Impl(SessionChannel &sessions, PreviewScheduler &preview, std::string secret,
+         std::string exportName, ServerLimits caps)
+        : channel(sessions), routes(sessions, preview, std::move(exportName)),
+          token(std::move(secret)), limits(caps)
+    {
+    }
+
+    std::optional<std::string> refusal(const http::request_header<> &head) const;
+    void listen(int port);
+    void accept(tcp::acceptor &acceptor);
+    void wakeStreams();
+
+    // Connections use these while the io_context below destroys them.
+    SessionChannel &channel;
+    StudioRoutes routes;
+    std::string token;
+    ServerLimits limits;
+    int port = 0;
+    std::vector<std::string> hosts, origins;
+    int connections = 0;
+    int streams = 0;
+    std::vector<std::weak_ptr<class Connection>> waiting; // event streams, to wake on a change
+    std::atomic<bool> stopping{false};
+
+    net::io_context io{1};
+    std::vector<tcp::acceptor> acceptors;
+    std::optional<net::steady_timer> acceptPause;
+    std::thread thread, watcher;
+};
+
+// One client connection: requests read one after the other, each within the
+// time and size limits, then answered; or an event stream once asked for.
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(StudioServer::Impl &server, tcp::socket socket)
+        : server_(server), stream_(std::move(socket)), timer_(server.io)
+    {
+        ++server_.connections;
+    }
+    ~Connection()
+    {
+        --server_.connections;
+        if (streaming_) {
+            --server_.streams;
+            server_.channel.streamClosed();
+        }
+    }
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    void readHead()
+    {
+        parser_.emplace();
+        parser_->header_limit(static_cast<std::uint32_t>(server_.limits.head));
+        parser_->body_limit(server_.limits.body);
+        stream_.expires_after(server_.limits.request);
+        http::async_read_header(stream_, buffer_, *parser_,
+                                [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                    self->onHead(ec);
+                                });
+    }
+
+    // Out of a wait between events: something changed.
+    void wake() { timer_.cancel(); }
+
+private:
+    void onHead(beast::error_code ec)
+    {
+        if (ec == http::error::header_limit)
+            return refuse(431, "the request's head is longer than the studio takes");
+        if (ec == http::error::body_limit)
+            return refuse(413, "a request body is at most " +
+                                   std::to_string(server_.limits.body / 1024) + " KiB");
+        if (ec)
+            return close(); // idle too long, gone, or not HTTP
+        const auto &head = parser_->get();
+        if (auto why = server_.refusal(head))
+            return refuse(403, "forbidden: " + *why);
+        std::string_view target = plain(head.target());
+        path_ = target.substr(0, target.find('?')).substr(1 + server_.token.size() + 1);
+        bool known = false;
+        route_ = server_.routes.find(plain(head.method_string()), path_, &known);
+        if (!route_)
+            return known ? refuse(405, "not a method this address takes")
+                         : refuse(404, "no such address in the studio");
+        if (parser_->is_done())
+            return answer();
+        http::async_read(stream_, buffer_, *parser_,
+                         [self = shared_from_this()](beast::error_code readError, std::size_t) {
+                             self->onBody(readError);
+                         });
+    }
+
+    void onBody(beast::error_code ec)
+    {
+        if (ec == http::error::body_limit)
+            return refuse(413, "a request body is at most " +
+                                   std::to_string(server_.limits.body / 1024) + " KiB");
+        if (ec)
+            return close();
+        answer();
+    }
+
+    void answer()
+    {
+        const bool keepAlive = parser_->get().keep_alive();
+        const std::string body = parser_->release().body();
+        RouteReply reply = route_->handler(RouteRequest{path_, body});
+        if (reply.eventStream)
+            return startEvents(reply);
+        send(std::move(reply), keepAlive);
+    }
+
+    void refuse(int status, const std::string &why)
+    {
+        send(RouteReply::text(status, why + "\n", "text/plain; charset=utf-8"), false);
+    }
+
+    void send(RouteReply reply, bool keepAlive)
+    {
+        response_.emplace(static_cast<http::status>(reply.status), 11);
+        for (const auto &[field, value] : securityHeaders)
+            response_->set(field, value);
+        for (const auto &[name, value] : reply.headers)
+            response_->set(name, value);
+        response_->set(http::field::content_type, reply.type);
+        response_->body() = {reply.bytes.data(), reply.bytes.size()};
+        response_->keep_alive(keepAlive);
+        response_->prepare_payload();
+        keep_ = std::move(reply.keep);
+        stream_.expires_after(server_.limits.write);
+        http::async_write(stream_, *response_,
+                          [self = shared_from_this(), keepAlive](beast::error_code ec, std::size_t) {
+                              self->response_.reset();
+                              self->keep_.reset();
+                              if (ec || !keepAlive)
+                                  return self->close();
+                              self->readHead();
+                          });
+    }
+
+    void startEvents(const RouteReply &reply)
+    {
+        if (server_.streams >= server_.limits.eventStreams)
+            return refuse(429, "too many of the studio's pages are open (" +
+                                   std::to_string(server_.limits.eventStreams) +
+                                   " at most): close some of them");
+        ++server_.streams;
+        streaming_ = true;
+        server_.channel.streamOpened();
+        server_.waiting.push_back(weak_from_this());
+        eventHead_.emplace(http::status::ok, 11);
+        for (const auto &[field, value] : securityHeaders)
+            eventHead_->set(field, value);
+        eventHead_->set(http::field::content_type, reply.type);
+        eventHead_->chunked(true);
+        eventSerializer_.emplace(*eventHead_);
+        stream_.expires_after(server_.limits.write);
+        http::async_write_header(stream_, *eventSerializer_,
+                                 [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                     if (ec)
+                                         return self->close();
+                                     self->sendEvent();
+                                 });
+    }
+
+    void sendEvent()
+    {
+        if (server_.stopping || server_.channel.stopping())
+            return close();
+        seen_ = server_.channel.signal().count();
+        event_ = server_.routes.nextEvent(lastEvent_);
+        stream_.expires_after(server_.limits.write);
+        net::async_write(stream_, http::make_chunk(net::buffer(event_)),
+                         [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                             if (ec)
+                                 return self->close();
+                             self->waitForChange();
+                         });
+    }
+
+    // Until something changes, or a second has passed: an event either way
+    // (a comment when nothing changed finds out whether the page is still there).
+    void waitForChange()
+    {
+        if (server_.channel.signal().count() != seen_)
+            return sendEvent();
+        timer_.expires_after(std::chrono::seconds(1));
+        timer_.async_wait([self = shared_from_this()](beast::error_code) { self->sendEvent(); });
+    }
+
+    void close()
+    {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        stream_.close();
+        timer_.cancel();
+    }
+
+    StudioServer::Impl &server_;
+    beast::tcp_stream stream_;
+    beast::flat_buffer buffer_{16 * 1024};
+    std::optional<http::request_parser<http::string_body>> parser_;
+    const StudioRoutes::Route *route_ = nullptr;
+    std::string path_;
+    std::optional<http::response<http::span_body<const unsigned char>>> response_;
+    std::shared_ptr<const void> keep_;
+    // An event stream's state.
+    bool streaming_ = false;
+    net::steady_timer timer_;
+    std::optional<http::response<http::empty_body>> eventHead_;
+    std::optional<http::response_serializer<http::empty_body>> eventSerializer_;
+    std::string event_, lastEvent_;
+    uint64_t seen_ = 0;
+};
+
+std::optional<std::string> StudioServer::Impl::refusal(const http::request_header<> &head) const
+{
+    const std::string_view host = plain(head[http::field::host]);
+    if (std::find(hosts.begin(), hosts.end(), host) == hosts.end())
+        return "the Host must be the studio's own address";
+    const auto origin = head.find(http::field::origin);
+    if (origin != head.end() &&
+        std::find(origins.begin(), origins.end(), plain(origin->value())) == origins.end())
+        return "a request from another site";
+    const std::string prefix = "/" + token + "/";
+    const std::string_view target = plain(head.target());
+    if (target.size() < prefix.size() || !sameSecret(target.substr(0, prefix.size()), prefix))
+        return "the address needs the studio's token";
+    return std::nullopt;
+}
+
+void StudioServer::Impl::wakeStreams()
+{
+    std::erase_if(waiting, [](const std::weak_ptr<Connection> &stream) { return stream.expired(); });
+    for (const auto &stream : waiting)
+        if (auto open = stream.lock())
+            open->wake();
+}
+
+void StudioServer::Impl::accept(tcp::acceptor &acceptor)
+{
+    acceptor.async_accept([this, &acceptor](beast::error_code ec, tcp::socket socket) {
+        if (ec == net::error::operation_aborted)
+            return;
+        if (ec) {
+            // Out of file descriptors, most likely: a pause, not a busy loop.
+            acceptPause->expires_after(std::chrono::milliseconds(100));
+            acceptPause->async_wait([this, &acceptor](beast::error_code) { accept(acceptor); });
+            return;
+        }
+        if (connections < limits.connections)
+            std::make_shared<Connection>(*this, std::move(socket))->readHead();
+        accept(acceptor); // a socket over the cap is closed as it goes
+    });
+}
+
+void StudioServer::Impl::listen(int wanted)
+{
+    const auto open = [this](const net::ip::address &address, int at) {
+        tcp::acceptor acceptor(io);
+        tcp::endpoint endpoint(address, static_cast<unsigned short>(at));
+        acceptor.open(endpoint.protocol());
+        acceptor.set_option(net::socket_base::reuse_address(true));
+        if (address.is_v6())
+            acceptor.set_option(net::ip::v6_only(true));
+        acceptor.bind(endpoint);
+        acceptor.listen(net::socket_base::max_listen_connections);
+        return acceptor;
+    };
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        acceptors.clear();
+        try {
+            acceptors.push_back(open(net::ip::address_v4::loopback(), wanted));
+        } catch (const boost::system::system_error &e) {
+            throw HostError("cannot listen on 127.0.0.1" +
+                            (wanted ? ":" + std::to_string(wanted) : std::string()) + ": " +
+                            e.code().message());
+        }
+        port = acceptors.front().local_endpoint().port();
+        try {
+            acceptors.push_back(open(net::ip::address_v6::loopback(), port));
+            return;
+        } catch (const boost::system::system_error &e) {
+            if (e.code() != net::error::address_in_use)
+                return; // no IPv6 loopback here: 127.0.0.1 alone
+            if (wanted)
+                throw HostError("cannot listen on [::1]:" + std::to_string(wanted) + ": " +
+                                e.code().message());
+        }
+    }
+    throw HostError("cannot find a port free on both 127.0.0.1 and ::1");
+}
+
 StudioServer::StudioServer(SessionChannel &channel, PreviewScheduler &preview, std::string token,
-                           std::string exportName)
-    : channel_(channel), preview_(preview), token_(std::move(token)),
-      exportName_(std::move(exportName)), server_(std::make_unique<httplib::Server>())
+                           std::string exportName, ServerLimits limits)
+    : impl_(std::make_unique<Impl>(channel, preview, std::move(token), std::move(exportName), limits))
 {
 }
 
@@ -75,167 +369,42 @@ StudioServer::~StudioServer()
 
 std::string StudioServer::url() const
 {
-    return "http://127.0.0.1:" + std::to_string(port_) + "/" + token_ + "/";
+    return "http://127.0.0.1:" + std::to_string(impl_->port) + "/" + impl_->token + "/";
 }
 
 int StudioServer::start(int port)
 {
-    if (port == 0)
-        port_ = server_->bind_to_any_port("127.0.0.1");
-    else
-        port_ = server_->bind_to_port("127.0.0.1", port) ? port : -1;
-    if (port_ <= 0)
-        throw HostError("cannot listen on 127.0.0.1" +
-                        (port ? ":" + std::to_string(port) : std::string()));
-    routes();
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
-    return port_;
+    Impl &s = *impl_;
+    s.listen(port);
+    const std::string at = ":" + std::to_string(s.port);
+    for (const char *name : {"127.0.0.1", "localhost", "[::1]"}) {
+        s.hosts.push_back(name + at);
+        s.origins.push_back("http://" + s.hosts.back());
+    }
+    s.acceptPause.emplace(s.io);
+    for (tcp::acceptor &acceptor : s.acceptors)
+        s.accept(acceptor);
+    s.thread = std::thread([&s] { s.io.run(); });
+    s.watcher = std::thread([&s] {
+        uint64_t seen = s.channel.signal().count();
+        while (!s.stopping) {
+            seen = s.channel.signal().waitPast(seen, std::chrono::seconds(1));
+            net::post(s.io, [&s] { s.wakeStreams(); });
+        }
+    });
+    return s.port;
 }
 
 void StudioServer::stop()
 {
-    if (!thread_.joinable())
+    Impl &s = *impl_;
+    if (!s.thread.joinable())
         return;
-    server_->stop();
-    thread_.join();
-}
-
-void StudioServer::routes()
-{
-    httplib::Server &s = *server_;
-    s.set_payload_max_length(64 * 1024);
-    s.set_default_headers({{"Cache-Control", "no-store"},
-                           {"Referrer-Policy", "no-referrer"},
-                           {"X-Content-Type-Options", "nosniff"},
-                           {"X-Frame-Options", "DENY"},
-                           {"Content-Security-Policy",
-                            "default-src 'self'; img-src 'self' data:; frame-ancestors 'none'"}});
-
-    const std::string origin = "http://127.0.0.1:" + std::to_string(port_);
-    const std::string host = "127.0.0.1:" + std::to_string(port_);
-    const std::string prefix = "/" + token_ + "/";
-    s.set_pre_routing_handler([=](const httplib::Request &req, httplib::Response &res) {
-        if (req.get_header_value("Host") != host) {
-            forbid(res, "the Host must be the studio's own address");
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        if (req.has_header("Origin") && req.get_header_value("Origin") != origin) {
-            forbid(res, "a request from another site");
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        std::string_view path = req.path;
-        if (path.size() < prefix.size() || !sameSecret(path.substr(0, prefix.size()), prefix)) {
-            forbid(res, "the address needs the studio's token");
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-
-    for (const PageFile &file : pageFiles()) {
-        std::string route = prefix + (file.name == std::string_view("index.html") ? "" : file.name);
-        s.Get(route, [file](const httplib::Request &, httplib::Response &res) {
-            res.set_content(file.bytes.data(), file.bytes.size(), file.type);
-        });
-    }
-
-    s.Get(prefix + "session", [this](const httplib::Request &, httplib::Response &res) {
-        nlohmann::json session = channel_.session();
-        session.erase("script");
-        res.set_content(session.dump(), "application/json");
-    });
-
-    s.Get(prefix + "export", [this](const httplib::Request &, httplib::Response &res) {
-        nlohmann::json session = channel_.session();
-        res.set_header("Content-Disposition", "attachment; filename=\"" + exportName_ + "\"");
-        res.set_content(session.value("script", std::string()), "text/plain; charset=utf-8");
-    });
-
-    s.Get(prefix + "preview", [this](const httplib::Request &, httplib::Response &res) {
-        auto latest = preview_.latest();
-        if (!latest) {
-            res.status = 503;
-            res.set_header("Retry-After", "1");
-            res.set_content("the first preview is not ready yet\n", "text/plain");
-            return;
-        }
-        const PreviewResult &r = *latest;
-        // Header values stay ASCII: the texts go as JSON strings.
-        auto text = [](const std::string &value) { return nlohmann::json(value).dump(-1, ' ', true); };
-        res.set_header("X-Width", std::to_string(r.image.width));
-        res.set_header("X-Height", std::to_string(r.image.height));
-        res.set_header("X-Sequence", std::to_string(r.sequence));
-        res.set_header("X-Frame", std::to_string(r.frame));
-        res.set_header("X-Number", std::to_string(r.number));
-        res.set_header("X-Milliseconds", std::to_string(r.milliseconds));
-        res.set_header("X-Error", text(r.image.error));
-        res.set_header("X-Notice", text(r.notice));
-        if (!r.image.error.empty() || r.image.rgba.empty()) {
-            res.status = 500;
-            res.set_content(r.image.error.empty() ? "the preview is empty\n" : r.image.error + "\n",
-                            "text/plain; charset=utf-8");
-            return;
-        }
-        // The result stays alive while its bytes are sent.
-        res.set_content_provider(
-            r.image.rgba.size(), "application/octet-stream",
-            [latest](size_t offset, size_t length, httplib::DataSink &sink) {
-                return sink.write(reinterpret_cast<const char *>(latest->image.rgba.data()) + offset,
-                                  length);
-            });
-    });
-
-    s.Get(prefix + "events", [this](const httplib::Request &, httplib::Response &res) {
-        channel_.streamOpened();
-        auto seen = std::make_shared<std::string>();
-        auto counted = std::make_shared<uint64_t>(~uint64_t{0});
-        res.set_chunked_content_provider(
-            "text/event-stream",
-            [this, seen, counted](size_t, httplib::DataSink &sink) {
-                if (channel_.stopping()) {
-                    sink.done();
-                    return true;
-                }
-                *counted = channel_.signal().waitPast(*counted, std::chrono::seconds(1));
-                auto latest = preview_.latest();
-                std::string now = nlohmann::json{{"session", channel_.session().value("version", 0)},
-                                                  {"preview", latest ? latest->number : 0}}
-                                      .dump();
-                // A comment line when nothing changed keeps finding out
-                // whether the page is still there.
-                std::string message = now != *seen ? "data: " + now + "\n\n" : ": \n\n";
-                *seen = now;
-                return sink.write(message.data(), message.size());
-            },
-            [this](bool) { channel_.streamClosed(); });
-    });
-
-    s.Post(prefix + "action", [this](const httplib::Request &req, httplib::Response &res) {
-        PageAction action;
-        try {
-            nlohmann::json j = nlohmann::json::parse(req.body);
-            auto kind = actionKind(j.at("kind").get<std::string>());
-            if (!kind)
-                return badRequest(res, "unknown action");
-            action.kind = *kind;
-            action.depth = j.value("depth", std::size_t{0});
-            action.title = j.value("title", std::string());
-            action.control = j.value("control", std::size_t{0});
-            action.value = j.value("value", std::string());
-        } catch (const std::exception &e) {
-            return badRequest(res, std::string("not an action: ") + e.what());
-        }
-        uint64_t sequence = channel_.post(std::move(action));
-        res.set_content(nlohmann::json{{"sequence", sequence}}.dump(), "application/json");
-    });
-
-    s.Post(prefix + "frame", [this](const httplib::Request &req, httplib::Response &res) {
-        try {
-            preview_.setFrame(nlohmann::json::parse(req.body).at("frame").get<int32_t>());
-        } catch (const std::exception &e) {
-            return badRequest(res, std::string("not a frame: ") + e.what());
-        }
-        res.set_content("{}", "application/json");
-    });
+    s.stopping = true;
+    s.channel.signal().notify();
+    s.watcher.join();
+    s.io.stop();
+    s.thread.join();
 }
 
 } // namespace standin
