@@ -19,6 +19,7 @@
 #include "standin/panels/edit_script.h"
 #include "standin/panels/edit_session.h"
 #include "standin/studio/design_folder.h"
+#include "shell/hud_settings_fields.h"
 
 namespace standin {
 
@@ -46,13 +47,27 @@ public:
             stack.front().load(request.block);
         if (!request.script.empty())
             replay(stack.front(), request.script);
+        fields_ = settingsFields(*static_cast<const HudSettings *>(stack.front().raw()));
         catchUpFrames(stack, setup_.sequenceStart, request.frame, setup_.fps);
         Frame frame = input(request.frame);
         stack.front().process(frame, request.frame, request.frame / setup_.fps);
         return frame;
     }
 
+    // The settings the last render drew, before its blinker catch-up.
+    const nlohmann::json &fields() const { return fields_; }
+
 private:
+    static nlohmann::json settingsFields(const HudSettings &settings)
+    {
+        nlohmann::json out = nlohmann::json::object();
+        std::string value;
+        for (const std::string &name : hudFieldNames())
+            if (hudGetField(settings, name, &value))
+                out[name] = value;
+        return out;
+    }
+
     static HostOptions hostOptions(const PreviewSetup &setup)
     {
         HostOptions o;
@@ -100,6 +115,7 @@ private:
     std::unique_ptr<FrameSource> source_;
     std::optional<Frame> cached_;
     int32_t cachedNumber_ = 0;
+    nlohmann::json fields_;
 };
 
 } // namespace
@@ -145,6 +161,7 @@ void runPreviewWorker(const PreviewSetup &setup, std::istream &in, std::ostream 
                                          request.at("frame").get<int32_t>()});
             answer["width"] = frame.width();
             answer["height"] = frame.height();
+            answer["fields"] = worker.fields();
             pixels = frame.toRgba8();
         } catch (const std::exception &e) {
             answer["error"] = e.what();
@@ -217,6 +234,7 @@ PreviewImage PreviewProcess::render(const PreviewRequest &request)
         image.width = answer.at("width").get<int32_t>();
         image.height = answer.at("height").get<int32_t>();
         image.error = answer.at("error").get<std::string>();
+        image.fields = answer.value("fields", nlohmann::json::object()).dump();
     } catch (const nlohmann::json::exception &) {
         image.width = -1;
     }

@@ -8,7 +8,7 @@
 //
 // Protocol, over the worker's standard input and output: one request a line
 // as JSON {"block", "script", "frame"}; one answer a line as JSON {"width",
-// "height", "error"}, followed by width * height * 4 bytes of RGBA (none
+// "height", "error", "fields"}, followed by width * height * 4 bytes of RGBA (none
 // after an error).
 #ifndef STANDIN_STUDIO_PREVIEW_WORKER_H
 #define STANDIN_STUDIO_PREVIEW_WORKER_H
@@ -46,6 +46,7 @@ struct PreviewImage {
     int32_t width = 0, height = 0;
     std::vector<uint8_t> rgba;
     std::string error;
+    std::string fields; // the replayed settings, a JSON object of field texts by name
 };
 
 // The hidden subcommand's arguments for a setup (after `hud studio-preview`).

@@ -16,6 +16,7 @@
 #include "standin/files/scene_file.h"
 #include "standin/panels/edit_session.h"
 #include "standin/studio/browser_driver.h"
+#include "standin/studio/item_layout.h"
 #include "standin/studio/preview_scheduler.h"
 #include "standin/studio/session_channel.h"
 #include "standin/studio/studio_server.h"
@@ -182,6 +183,7 @@ void runStudio(const StudioOptions &options, std::ostream &out)
 
     std::optional<std::string> file = existingDesign(design);
     std::string status = "editing", statusText;
+    const nlohmann::json layout = itemLayout();
     auto publish = [&] {
         nlohmann::json session = driver.describe();
         const bool open = driver.openPanels() > 0;
@@ -193,6 +195,7 @@ void runStudio(const StudioOptions &options, std::ostream &out)
         session["fps"] = fps;
         session["size"] = {{"width", size.width}, {"height", size.height}};
         session["script"] = driver.sessionScript();
+        session["layout"] = layout;
         channel.publish(std::move(session));
         preview.setSession(file.value_or(""), open ? script : std::string(), driver.sequence());
     };

@@ -142,7 +142,8 @@ RouteReply StudioRoutes::preview(const RouteRequest &) const
                      {"X-Number", std::to_string(r.number)},
                      {"X-Milliseconds", std::to_string(r.milliseconds)},
                      {"X-Error", headerText(r.image.error)},
-                     {"X-Notice", headerText(r.notice)}};
+                     {"X-Notice", headerText(r.notice)},
+                     {"X-Fields", r.image.fields}};
     return reply;
 }
 

@@ -6,7 +6,6 @@ const studio = { session: null, preview: null, lastPosted: 0, pending: 0 };
 window.studio = studio;
 
 const $ = (id) => document.getElementById(id);
-const baseSizes = [[160, 120], [320, 240], [640, 480], [1280, 960], [2560, 1920]];
 const int32 = /^[+-]?\d+$/;
 const decimal = /^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/;
 
@@ -236,6 +235,7 @@ function showMessages(messages) {
 let frameRangeSet = false;
 
 function showSession(s) {
+  keepLocalEdits(s);
   studio.session = s;
   $('design').textContent = s.design;
   $('status').textContent = s.statusText || (s.panels.length ? 'editing' : '');
@@ -255,6 +255,7 @@ function showSession(s) {
     $('frame-number').textContent = f.value;
     frameRangeSet = true;
   }
+  playDrag(); // a drag waiting for its panel to open goes on
   drawOverlay();
 }
 
@@ -284,6 +285,7 @@ const loadPreview = serialised(async () => {
     width: Number(h('X-Width')), height: Number(h('X-Height')), milliseconds: Number(h('X-Milliseconds')),
     error: JSON.parse(h('X-Error') || '""'), notice: JSON.parse(h('X-Notice') || '""'),
   };
+  const fields = h('X-Fields');
   const bytes = new Uint8ClampedArray(r.ok ? await r.arrayBuffer() : 0);
   if (studio.preview && info.number <= studio.preview.number) return;
   const status = $('preview-status');
@@ -298,19 +300,30 @@ const loadPreview = serialised(async () => {
     canvas.getContext('2d').putImageData(new ImageData(bytes, info.width, info.height), 0, 0);
   }
   studio.preview = { ...info, drawnAt: performance.now() };
+  if (fields) studio.fields = JSON.parse(fields);
+  drawOverlay();
 });
 
 // ---- the design's own units over the preview ----
 
-function mainControl(label) {
-  const main = studio.session && studio.session.panels[0];
-  return main && main.controls.find((c) => c.label === label);
+const layout = () => studio.session && studio.session.layout;
+const openPanel = (title) => studio.session && studio.session.panels.find((p) => p.title === title);
+const controlIn = (panel, ref) => panel.controls.filter((c) => c.label === ref.label)[ref.n - 1];
+
+// A setting as the page knows it newest: the open panel's control (the
+// user's own edits included), else what the last preview was drawn from.
+function settingOf(title, ref) {
+  const panel = openPanel(title);
+  const c = panel && controlIn(panel, ref);
+  if (c) return Number(c.value);
+  const field = studio.fields && studio.fields[ref.field];
+  return field === undefined ? 0 : Number(field);
 }
 
 function baseSize() {
-  const c = mainControl('Base Size :');
-  const v = c ? c.value : 1;
-  return baseSizes[v] || baseSizes[0];
+  const l = layout();
+  if (!l) return [320, 240];
+  return l.baseSizes[settingOf(l.mainTitle, l.baseSize)] || l.baseSizes[0];
 }
 
 // Pixels of the frame per base unit, across and down.
@@ -320,33 +333,139 @@ function scale() {
   return [canvas.width / bw, canvas.height / bh];
 }
 
+function frameOf() {
+  const [sx, sy] = scale();
+  const canvas = $('preview');
+  const l = layout();
+  const cell = l ? settingOf(l.mainTitle, l.digitSize) + 1 : 1;
+  return { sx, sy, width: canvas.width, height: canvas.height, cell };
+}
+
+const itemKeys = (item) => Object.keys(item).filter((k) => k !== 'name' && k !== 'on');
+
+// Every item that is drawn now, with its values and where it lies.
+function liveItems() {
+  const l = layout();
+  if (!l) return [];
+  const f = frameOf();
+  const out = [];
+  for (const family of l.families) {
+    const shape = itemShapes[family.shape];
+    for (const item of family.items) {
+      if (!settingOf(family.title, item.on)) continue;
+      const values = {};
+      for (const k of itemKeys(item)) values[k] = settingOf(family.title, item[k]);
+      out.push({ family, item, shape, values, outline: shape.outline(values, f), handles: shape.handles(values, f) });
+    }
+  }
+  return out;
+}
+
+const sameItem = (a, b) => a && b && a.item.name === b.item.name && a.family.title === b.family.title;
+
+// What a press at frame point (x, y) takes hold of: a handle of the
+// selected item first, then the nearest item within the tolerance.
+function grab(x, y, tolerance) {
+  const items = liveItems();
+  const selected = items.find((i) => sameItem(i, studio.selected));
+  if (selected) {
+    for (const [part, hx, hy] of selected.handles) {
+      if (Math.abs(x - hx) <= tolerance && Math.abs(y - hy) <= tolerance) return { hit: selected, part };
+    }
+    // A box's edges size it anywhere along their length.
+    const r = selected.outline.rect, names = selected.handles.map((h) => h[0]);
+    if (r && names.includes('e') && names.includes('n')) {
+      const alongX = x >= r.left - tolerance && x <= r.right + tolerance;
+      const alongY = y >= r.top - tolerance && y <= r.bottom + tolerance;
+      const part = (alongX && Math.abs(y - r.top) <= tolerance ? 'n' : alongX && Math.abs(y - r.bottom) <= tolerance ? 's' : '') +
+        (alongY && Math.abs(x - r.left) <= tolerance ? 'w' : alongY && Math.abs(x - r.right) <= tolerance ? 'e' : '');
+      if (part) return { hit: selected, part };
+    }
+  }
+  let best = null;
+  for (const i of items) {
+    const d = distanceToShape(i.outline, x, y);
+    if (d <= tolerance && (!best || d < best.d)) best = { hit: i, part: 'move', d };
+  }
+  return best;
+}
+
 function framePoint(event) {
   const canvas = $('overlay');
   const r = canvas.getBoundingClientRect();
   return [(event.clientX - r.left) * canvas.width / r.width, (event.clientY - r.top) * canvas.height / r.height];
 }
 
+// Frame pixels per screen pixel.
+function screenUnit() {
+  const canvas = $('overlay');
+  return canvas.width / canvas.getBoundingClientRect().width;
+}
+
+function strokeShape(g, o) {
+  g.beginPath();
+  if (o.rect) g.rect(o.rect.left + 0.5, o.rect.top + 0.5, o.rect.right - o.rect.left, o.rect.bottom - o.rect.top);
+  else if (o.circle) g.arc(o.circle[0], o.circle[1], Math.max(o.circle[2], 1), 0, 2 * Math.PI);
+  else { g.moveTo(o.line[0], o.line[1]); g.lineTo(o.line[2], o.line[3]); }
+  g.stroke();
+}
+
+function drawGrid(g, canvas) {
+  const [sx, sy] = scale();
+  const [bw, bh] = baseSize();
+  const step = [5, 10, 20, 40, 80, 160, 320].find((s) => s * Math.min(sx, sy) >= 16) || 320;
+  g.strokeStyle = 'rgba(0, 200, 255, 0.25)';
+  g.lineWidth = 1;
+  g.beginPath();
+  for (let x = step; x < bw; x += step) { g.moveTo(Math.trunc(x * sx) + 0.5, 0); g.lineTo(Math.trunc(x * sx) + 0.5, canvas.height); }
+  for (let y = step; y < bh; y += step) { g.moveTo(0, Math.trunc(y * sy) + 0.5); g.lineTo(canvas.width, Math.trunc(y * sy) + 0.5); }
+  g.stroke();
+  g.strokeStyle = 'rgba(255, 80, 200, 0.8)';
+  g.beginPath();
+  g.moveTo(Math.trunc(canvas.width / 2) + 0.5, 0); g.lineTo(Math.trunc(canvas.width / 2) + 0.5, canvas.height);
+  g.moveTo(0, Math.trunc(canvas.height / 2) + 0.5); g.lineTo(canvas.width, Math.trunc(canvas.height / 2) + 0.5);
+  g.stroke();
+  g.strokeStyle = 'rgba(255, 255, 0, 0.9)';
+  g.strokeRect(0.5, 0.5, canvas.width - 1, canvas.height - 1);
+}
+
 function drawOverlay(pointer) {
   const canvas = $('overlay');
   const g = canvas.getContext('2d');
   g.clearRect(0, 0, canvas.width, canvas.height);
-  if ($('guides').checked) {
-    const [sx, sy] = scale();
-    const [bw, bh] = baseSize();
-    const step = [5, 10, 20, 40, 80, 160, 320].find((s) => s * Math.min(sx, sy) >= 16) || 320;
-    g.strokeStyle = 'rgba(0, 200, 255, 0.25)';
-    g.lineWidth = 1;
-    g.beginPath();
-    for (let x = step; x < bw; x += step) { g.moveTo(Math.trunc(x * sx) + 0.5, 0); g.lineTo(Math.trunc(x * sx) + 0.5, canvas.height); }
-    for (let y = step; y < bh; y += step) { g.moveTo(0, Math.trunc(y * sy) + 0.5); g.lineTo(canvas.width, Math.trunc(y * sy) + 0.5); }
-    g.stroke();
-    g.strokeStyle = 'rgba(255, 80, 200, 0.8)';
-    g.beginPath();
-    g.moveTo(Math.trunc(canvas.width / 2) + 0.5, 0); g.lineTo(Math.trunc(canvas.width / 2) + 0.5, canvas.height);
-    g.moveTo(0, Math.trunc(canvas.height / 2) + 0.5); g.lineTo(canvas.width, Math.trunc(canvas.height / 2) + 0.5);
-    g.stroke();
-    g.strokeStyle = 'rgba(255, 255, 0, 0.9)';
-    g.strokeRect(0.5, 0.5, canvas.width - 1, canvas.height - 1);
+  if ($('guides').checked) drawGrid(g, canvas);
+  const unit = screenUnit();
+  const items = liveItems();
+  const selected = items.find((i) => sameItem(i, studio.selected));
+  const hovered = items.find((i) => sameItem(i, studio.hover));
+  g.lineWidth = 2 * unit;
+  if (hovered && !sameItem(hovered, selected)) {
+    g.strokeStyle = 'rgba(80, 200, 255, 0.9)';
+    strokeShape(g, hovered.outline);
+  }
+  if (selected) {
+    g.strokeStyle = 'rgba(255, 170, 0, 0.95)';
+    strokeShape(g, selected.outline);
+    const side = 7 * unit;
+    g.fillStyle = '#fff';
+    g.lineWidth = unit;
+    for (const [, hx, hy] of selected.handles) {
+      g.fillRect(hx - side / 2, hy - side / 2, side, side);
+      g.strokeRect(hx - side / 2, hy - side / 2, side, side);
+    }
+  }
+  const named = hovered || selected;
+  if (named) {
+    const o = named.outline;
+    const [lx, ly] = o.rect ? [o.rect.left, o.rect.top] : o.circle ? [o.circle[0] - o.circle[2], o.circle[1] - o.circle[2]] : [o.line[0], o.line[1]];
+    g.font = `${12 * unit}px system-ui, sans-serif`;
+    const text = named.item.name;
+    const w = g.measureText(text).width + 8 * unit, h = 16 * unit;
+    const tx = Math.max(0, Math.min(canvas.width - w, lx)), ty = Math.max(0, ly - h - 2 * unit);
+    g.fillStyle = 'rgba(20, 20, 24, 0.85)';
+    g.fillRect(tx, ty, w, h);
+    g.fillStyle = '#fff';
+    g.fillText(text, tx + 4 * unit, ty + 12 * unit);
   }
   if (pointer) {
     const [sx, sy] = scale();
@@ -356,49 +475,47 @@ function drawOverlay(pointer) {
   }
 }
 
-// The rows of the top sub-panel that place an item: X/Y pairs (and W/H).
-function itemRows(panel) {
-  const byLabel = (l) => panel.controls.filter((c) => c.label === l);
-  const rows = [];
-  for (const [xl, yl] of [['X :', 'Y :'], ['SX :', 'SY :'], ['EX :', 'EY :'], ['CX :', 'CY :']]) {
-    const xs = byLabel(xl), ys = byLabel(yl), ws = byLabel('W :'), hs = byLabel('H :');
-    const sized = xl === 'X :' && ws.length === xs.length && hs.length === xs.length;
-    xs.forEach((x, k) => {
-      if (ys[k]) rows.push({ x, y: ys[k], w: sized ? ws[k] : null, h: sized ? hs[k] : null });
-    });
-  }
-  return rows;
-}
+// ---- direct manipulation, played through the module's panels ----
 
-// What a press at base point (bx, by) takes hold of: the row and the part.
-function grab(panel, bx, by, tolerance) {
-  let best = null;
-  const consider = (row, part, distance) => {
-    if (distance <= tolerance && (!best || distance < best.distance)) best = { row, part, distance };
-  };
-  for (const row of itemRows(panel)) {
-    const x = row.x.value, y = row.y.value;
-    if (row.w) {
-      const w = row.w.value, h = row.h.value;
-      const [x0, x1] = [Math.min(x, x + w), Math.max(x, x + w)];
-      const [y0, y1] = [Math.min(y, y + h), Math.max(y, y + h)];
-      const insideY = by >= y0 - tolerance && by <= y1 + tolerance;
-      const insideX = bx >= x0 - tolerance && bx <= x1 + tolerance;
-      if (insideY) consider(row, 'w', Math.abs(bx - (x + w)));
-      if (insideX) consider(row, 'h', Math.abs(by - (y + h)));
-      if (bx >= x0 && bx <= x1 && by >= y0 && by <= y1) consider(row, 'move', tolerance * 0.9);
-    } else {
-      consider(row, 'move', Math.hypot(bx - x, by - y));
+// The page's newest value of each control it set, until the session has
+// caught up with the action that sent it: an older answer must not put the
+// field back.
+const localEdits = new Map(); // "panel id:index" -> { value, sequence }
+// One action in flight per control; the latest value waits for it.
+const sending = new Map();    // key -> { next } while one is in flight
+
+function editKey(panel, control) { return `${panel.id}:${control.index}`; }
+
+function keepLocalEdits(s) {
+  for (const panel of s.panels) {
+    for (const c of panel.controls) {
+      const key = editKey(panel, c);
+      const local = localEdits.get(key);
+      if (!local) continue;
+      if (local.sequence !== undefined && s.sequence >= local.sequence && !sending.has(key)) localEdits.delete(key);
+      else c.value = local.value;
     }
   }
-  return best;
 }
 
-let drag = null;
-
-function topSubPanel() {
-  const panels = studio.session ? studio.session.panels : [];
-  return panels.length > 1 ? panels[panels.length - 1] : null;
+function sendEdit(panel, control, value) {
+  const key = editKey(panel, control);
+  const local = { value };
+  localEdits.set(key, local);
+  const queued = sending.get(key);
+  if (queued) { queued.next = value; return; }
+  const flight = { next: undefined };
+  sending.set(key, flight);
+  (async () => {
+    let v = value;
+    while (v !== undefined) {
+      const answer = await act(panel, 'edit', control, v);
+      if (localEdits.get(key) && localEdits.get(key).value === v) localEdits.get(key).sequence = answer.sequence;
+      v = flight.next;
+      flight.next = undefined;
+    }
+    sending.delete(key);
+  })();
 }
 
 function setField(panel, control, value) {
@@ -406,43 +523,73 @@ function setField(panel, control, value) {
   control.value = value;
   const b = built.get(panel.id);
   if (b) b.updates[control.index](control);
-  act(panel, 'edit', control, value);
+  sendEdit(panel, control, value);
+}
+
+let drag = null;
+
+// The family's panel if it is the one on top; opens it through the main
+// panel's launcher when only the main panel is open; null (and says why)
+// when another sub-panel is in the way.
+function familyPanel(family) {
+  const panels = studio.session ? studio.session.panels : [];
+  const top = panels[panels.length - 1];
+  if (top && top.title === family.title) return top;
+  if (!family.launcher || panels.length !== 1) {
+    $('pointer').textContent = top ? `Close ${top.title} first: its panel is on top` : 'No panel is open';
+    return null;
+  }
+  if (!drag || !drag.opening) {
+    const launcher = panels[0].controls.find((c) => c.label === family.launcher.label);
+    act(panels[0], 'edit', launcher, family.launcher.item);
+  }
+  return undefined; // opening: the values wait for it
+}
+
+// Sends the drag's values into the family's panel once it is open.
+function playDrag() {
+  if (!drag) return;
+  const panel = familyPanel(drag.family);
+  if (panel === null) { drag = null; return; }
+  if (panel === undefined) { drag.opening = true; return; }
+  drag.opening = false;
+  for (const key of itemKeys(drag.item)) {
+    if (drag.values[key] === drag.start[key]) continue;
+    const c = controlIn(panel, drag.item[key]);
+    if (c) setField(panel, c, drag.values[key]);
+  }
 }
 
 function onPointerDown(event) {
-  const panel = topSubPanel();
-  if (!panel) return;
-  const [sx, sy] = scale();
   const [px, py] = framePoint(event);
-  const canvas = $('overlay');
-  const tolerance = 6 * canvas.width / canvas.getBoundingClientRect().width / Math.min(sx, sy);
-  const hold = grab(panel, px / sx, py / sy, tolerance);
-  if (!hold) return;
-  const r = hold.row;
+  const hold = grab(px, py, 6 * screenUnit());
+  if (!hold) { studio.selected = null; drawOverlay(); return; }
+  studio.selected = { family: hold.hit.family, item: hold.hit.item };
+  const [sx, sy] = scale();
   drag = {
-    panel, part: hold.part, row: r, start: [px / sx, py / sy],
-    values: { x: r.x.value, y: r.y.value, w: r.w && r.w.value, h: r.h && r.h.value },
+    family: hold.hit.family, item: hold.hit.item, shape: hold.hit.shape, part: hold.part,
+    press: [px / sx, py / sy], start: { ...hold.hit.values }, values: { ...hold.hit.values }, opening: false,
   };
-  canvas.setPointerCapture(event.pointerId);
+  $('overlay').setPointerCapture(event.pointerId);
   event.preventDefault();
+  drawOverlay();
 }
 
 function onPointerMove(event) {
   const point = framePoint(event);
-  drawOverlay(point);
-  if (!drag) return;
-  const [sx, sy] = scale();
-  const dx = Math.round(point[0] / sx - drag.start[0]);
-  const dy = Math.round(point[1] / sy - drag.start[1]);
-  const { panel, row, values } = drag;
-  if (drag.part === 'move') {
-    setField(panel, row.x, values.x + dx);
-    setField(panel, row.y, values.y + dy);
-  } else if (drag.part === 'w') {
-    setField(panel, row.w, values.w + dx);
-  } else {
-    setField(panel, row.h, values.h + dy);
+  if (!drag) {
+    const hold = grab(point[0], point[1], 6 * screenUnit());
+    studio.hover = hold ? { family: hold.hit.family, item: hold.hit.item } : null;
+    $('overlay').style.cursor = hold ? (hold.part === 'move' ? 'move' : 'pointer') : 'crosshair';
+    drawOverlay(point);
+    return;
   }
+  const [sx, sy] = scale();
+  const p = [point[0] / sx, point[1] / sy];
+  const d = [Math.round(p[0] - drag.press[0]), Math.round(p[1] - drag.press[1])];
+  drag.values = drag.shape.drag(drag.part, drag.start, p, d, frameOf());
+  playDrag();
+  drawOverlay(point);
 }
 
 function onPointerUp() { drag = null; }
