@@ -12,6 +12,7 @@
 #include "standin/cli/edit_command.h"
 #include "standin/core/host_error.h"
 #include "standin/cli/render_command.h"
+#include "standin/cli/render_flags.h"
 #include "standin/cli/studio_command.h"
 #include "standin/cli/version_text.h"
 #include "standin/core/module_library.h"
@@ -19,7 +20,6 @@
 #include "standin/core/typed_text.h"
 #include "standin/core/quote.h"
 #include "standin/core/usage_error.h"
-#include "standin/pipeline/usable_cores.h"
 
 namespace standin {
 
@@ -30,128 +30,6 @@ int fail(int status, const std::string &message)
     std::fflush(stdout);
     std::fprintf(stderr, "hud: error: %s\n", message.c_str());
     return status;
-}
-
-struct RenderArgs {
-    RenderOptions options;
-    std::string size, frames, sequenceStart, fps, scene, in, out, module, saveScene, jobs,
-        pngCompression;
-    std::string codec, crf, pixelFormat;
-};
-
-CLI::App *addRender(CLI::App &app, RenderArgs &a)
-{
-    CLI::App *render = app.add_subcommand(
-        "render", "Render frames through HUD filter instances (no options: the built-in demo)");
-    render->add_option("--design", a.options.designs,
-                       "HUD design file, one filter instance each, applied in the order given")
-        ->type_name("FILE");
-    render->add_option("--scene", a.scene,
-                       "scene file (JSON): the items and, optionally, filter instances")
-        ->type_name("FILE");
-    render->add_option("--in", a.in,
-                       "input images: a pattern (frame_%04d.png, frame_####.exr), one still "
-                       "image, a video (any libav reads: every frame in order, from frame 0), "
-                       "or - for raw RGBA frames on standard input (without it: the HUD alone, "
-                       "as --overlay makes it)")
-        ->type_name("PATTERN|-");
-    render->add_option("--out", a.out,
-                       "output images, RGBA 8-bit in the format of the extension (PNG without "
-                       "one), a video (.mp4, .mkv: H.264; .mov: ProRes 4444 with alpha; .webm: "
-                       "VP9 with alpha), or - for raw RGBA frames on standard output")
-        ->type_name("PATTERN|-");
-    render->add_option("--codec", a.codec, "video output: the libav encoder (libx264, ...)")
-        ->type_name("NAME");
-    render->add_option("--crf", a.crf, "video output: the encoder's constant rate factor")
-        ->type_name("N");
-    render->add_option("--pix-fmt", a.pixelFormat,
-                       "video output: the libav pixel format (yuv420p, yuva444p10le, ...)")
-        ->type_name("NAME");
-    render->add_option("--size", a.size, "frame size without --in, or of raw frames (640x480)")
-        ->type_name("WxH");
-    render->add_option("--frames", a.frames, "frame numbers, first and last (0-0)")
-        ->type_name("A-B");
-    render->add_option("--sequence-start", a.sequenceStart,
-                       "render as if the sequence had started at frame S (no later than the "
-                       "first of --frames): frames S to the first - 1 are processed first, "
-                       "unseen, so that blinkers are in step (the first frame)")
-        ->type_name("S");
-    render->add_flag("--force", a.options.force,
-                     "let an output write over an input (a frame, a design or the scene)");
-    render->add_flag("--quiet", a.options.quiet,
-                     "print nothing but errors: no progress line, no list of what was written");
-    render->add_option("--fps", a.fps, "frames per second: frame time = frame / fps (a video "
-                                       "input's rate, else the scene's fps, else 30)")
-        ->type_name("N");
-    render->add_option("--module", a.module, "the plug-in module to load")->type_name("PATH");
-    render->add_option("--without", a.options.withheld,
-                       "start the host without this service (\"Info Messages\", \"LW Item "
-                       "Info\" or \"LWPanelServices\"), to see the module's activation fail")
-        ->type_name("SERVICE");
-    render->add_option("--save-scene", a.saveScene,
-                       "write the scene back with every filter instance's saved settings (- for "
-                       "standard output)")
-        ->type_name("FILE|-");
-    render->add_option("--jobs", a.jobs,
-                       "frames rendered at once, each by its own copy of the module (the "
-                       "cores this process may run on: " +
-                           std::to_string(std::min<size_t>(usableCores(), kMaxJobs)) + " here)")
-        ->type_name("N");
-    render->add_option("--png-compression", a.pngCompression,
-                       "PNG compression level, 0 (none) to 9 (smallest, slowest); 1, the quickest, is "
-                       "our own igzip encoder, the others zlib's levels through libpng (" +
-                           std::to_string(ImageWriteSettings{}.pngCompression) + ")")
-        ->type_name("N");
-    render->add_flag("--overlay", a.options.overlay,
-                     "the HUD alone with its own alpha, so that laid over the footage it gives "
-                     "the burn-in (what a render without --in makes; EXR premultiplied, every "
-                     "other output straight alpha)");
-    render->add_flag("--layers", a.options.layers,
-                     "one overlay per item family the design draws, in drawing order, each "
-                     "output named after its family (f_%04d-radar.png, overlay-radar.mov)");
-    render->add_flag("--over-black", a.options.overBlack,
-                     "without --in: the module's output over black frames with alpha 0, as a "
-                     "renderer with no image would give it, instead of the overlay");
-    render->add_flag("--demo", a.options.demo,
-                     "use the built-in demo design and scene (hud-demo/, frames 0-89)");
-    render->footer("Example:\n"
-                   "  hud render --design cockpit.hud --scene shot.json --in render/f_%04d.exr "
-                   "--frames 1-240 --out hud/f_%04d.png");
-    return render;
-}
-
-RenderOptions renderOptions(CLI::App &render, RenderArgs &a)
-{
-    RenderOptions o = a.options;
-    if (optionsGiven(render) == 0)
-        o.demo = true;
-    takeIfGiven(render, "--scene", a.scene, o.scene);
-    takeIfGiven(render, "--in", a.in, o.in);
-    takeIfGiven(render, "--out", a.out, o.out);
-    if (optionGiven(render, "--size"))
-        o.size = readSizeOption(a.size);
-    if (optionGiven(render, "--frames"))
-        o.frames = readFramesOption(a.frames);
-    if (optionGiven(render, "--sequence-start"))
-        o.sequenceStart = readFrameNumberOption("--sequence-start", a.sequenceStart);
-    if (optionGiven(render, "--fps"))
-        o.fps = readFpsOption(a.fps);
-    takeIfGiven(render, "--module", a.module, o.module);
-    takeIfGiven(render, "--save-scene", a.saveScene, o.saveScene);
-    takeIfGiven(render, "--codec", a.codec, o.video.codec);
-    takeIfGiven(render, "--pix-fmt", a.pixelFormat, o.video.pixelFormat);
-    if (optionGiven(render, "--crf")) {
-        const std::optional<double> crf = readDecimal(a.crf);
-        if (!crf || *crf < 0)
-            throw UsageError("--crf " + a.crf + ": expected a number, 0 or above");
-        o.video.crf = a.crf;
-    }
-    if (optionGiven(render, "--jobs"))
-        o.jobs = readCountOption("--jobs", a.jobs, 1, kMaxJobs);
-    if (optionGiven(render, "--png-compression"))
-        o.imageSettings.pngCompression =
-            readCountOption("--png-compression", a.pngCompression, 0, 9);
-    return o;
 }
 
 struct DesignArgs {
@@ -261,7 +139,7 @@ int runCommandLine(int argc, char **argv)
         },
         "print the version and what the module says of itself");
     RenderArgs renderArgs;
-    CLI::App *render = addRender(app, renderArgs);
+    CLI::App *render = addRenderCommand(app, renderArgs);
     EditArgs editArgs;
     CLI::App *edit = addEditCommand(app, editArgs);
     StudioArgs studioArgs;

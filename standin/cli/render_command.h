@@ -23,13 +23,19 @@ struct RenderOptions {
     std::optional<std::string> out; // pattern, single file, video or "-"
     std::optional<ImageSize> size;
     std::optional<FrameSpan> frames;
+    bool framesToEnd = false; // --frames A-: frames.last is the input's end
+    // Seconds: the first frame shown at or after start, for duration.
+    std::optional<double> start, duration;
     // As if rendering had started at this frame (no later than the first).
     std::optional<int32_t> sequenceStart;
     std::optional<double> fps; // above 0
     std::optional<std::string> module;
     std::vector<std::string> withheld; // services the host's lookup answers null for
     std::optional<std::string> saveScene;
-    VideoEncoding video; // --codec, --pix-fmt, --crf: only with a video --out
+    // --codec, --pix-fmt, --crf, --encoder-option, --muxer-option: only
+    // with a video --out.
+    VideoEncoding video;
+    bool allowDamaged = false; // render what decodes of a damaged video
     // Frames rendered at once (default: the cores this process may run
     // on), 1 to kMaxJobs.
     std::optional<int32_t> jobs;
