@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "standin/core/quote.h"
 #include "standin/panels/edit_script.h"
@@ -101,6 +102,73 @@ BrowserDriver::BrowserDriver(SessionChannel &channel, Host &host, std::filesyste
 {
 }
 
+std::optional<PageAction> BrowserDriver::nextAction()
+{
+    while (!restarting_) {
+        if (replay_.empty() && pendingSequence_) {
+            sequence_ = std::exchange(pendingSequence_, 0);
+            changed();
+        }
+        replaying_ = !replay_.empty();
+        std::optional<PageAction> action;
+        if (replaying_) {
+            action = replay_.front();
+            replay_.pop_front();
+        } else {
+            action = channel_.next();
+            if (!action)
+                return std::nullopt;
+            const bool undoOrRedo =
+                action->kind == PageAction::Kind::Undo || action->kind == PageAction::Kind::Redo;
+            (undoOrRedo ? pendingSequence_ : sequence_) = action->sequence;
+        }
+        if (action->kind == PageAction::Kind::Undo) {
+            if (history_.empty()) {
+                say("info", "Nothing to undo");
+                continue;
+            }
+            // A gesture's actions go together, the last first.
+            const uint64_t group = history_.back().group;
+            do {
+                undone_.push_back(history_.back());
+                history_.pop_back();
+            } while (group != 0 && !history_.empty() && history_.back().group == group);
+            restarting_ = true;
+            return std::nullopt;
+        }
+        if (action->kind == PageAction::Kind::Redo) {
+            if (undone_.empty()) {
+                say("info", "Nothing to redo");
+                continue;
+            }
+            const uint64_t group = undone_.back().group;
+            do {
+                replay_.push_back(undone_.back());
+                undone_.pop_back();
+            } while (group != 0 && !undone_.empty() && undone_.back().group == group);
+            continue;
+        }
+        return action;
+    }
+    return std::nullopt;
+}
+
+void BrowserDriver::restart()
+{
+    restarting_ = false;
+    replay_.assign(history_.begin(), history_.end());
+    history_.clear();
+    closedOpenings_.clear();
+    lines_.clear();
+}
+
+void BrowserDriver::dropRedo()
+{
+    // A new action of the user's own makes what was undone unreachable.
+    if (!replaying_)
+        undone_.clear();
+}
+
 void BrowserDriver::beginActivation()
 {
     lines_.clear();
@@ -154,7 +222,8 @@ nlohmann::json BrowserDriver::describe() const
         p["id"] = openIds_[i];
         panels.push_back(std::move(p));
     }
-    return {{"panels", std::move(panels)}, {"messages", messages_}, {"sequence", sequence_}};
+    return {{"panels", std::move(panels)}, {"messages", messages_}, {"sequence", sequence_},
+            {"undo", !history_.empty()}, {"redo", !undone_.empty()}};
 }
 
 void BrowserDriver::changed()
@@ -174,10 +243,9 @@ bool BrowserDriver::runModal(PanelView &panel)
 
     bool ok = false;
     while (true) {
-        std::optional<PageAction> action = channel_.next();
+        std::optional<PageAction> action = nextAction();
         if (!action)
-            break; // the studio is ending: cancel, and write nothing
-        sequence_ = action->sequence;
+            break; // the studio is ending or undoing: cancel, and write nothing
         if (action->kind == PageAction::Kind::Reopen) {
             changed();
             continue; // the options are open already
@@ -191,29 +259,35 @@ bool BrowserDriver::runModal(PanelView &panel)
         if (action->kind == PageAction::Kind::Ok || action->kind == PageAction::Kind::Cancel) {
             ok = action->kind == PageAction::Kind::Ok;
             lines_.push_back(std::string(2 * depth, ' ') + (ok ? "ok" : "cancel"));
+            record(*action);
             break;
         }
-        play(panel, *action);
+        // In the history before the event's own sub-panel adds its actions.
+        const std::size_t at = history_.size();
+        record(*action);
+        if (!play(panel, *action) && !restarting_)
+            history_.erase(history_.begin() + static_cast<std::ptrdiff_t>(at));
         changed();
     }
     open_.pop_back();
     openIds_.pop_back();
     if (depth == 0)
         mainClosedOk_ = false;
-    if (depth == 0 && !channel_.stopping()) {
+    const bool closed = !channel_.stopping() && !restarting_;
+    if (depth == 0 && closed) {
         mainClosedOk_ = ok;
         for (const std::string &line : lines_)
             closedOpenings_ += line + "\n";
     }
     changed();
-    return ok && !channel_.stopping();
+    return ok && closed;
 }
 
-void BrowserDriver::play(PanelView &panel, const PageAction &action)
+bool BrowserDriver::play(PanelView &panel, const PageAction &action)
 {
     if (action.control >= panel.size()) {
         say("error", "The panel has no control " + std::to_string(action.control + 1));
-        return;
+        return false;
     }
     PanelControl &control = panel.control(action.control);
     std::string why;
@@ -222,7 +296,7 @@ void BrowserDriver::play(PanelView &panel, const PageAction &action)
         file = resolveInFolder(folder_, action.value, &why);
         if (!file) {
             say("error", why);
-            return;
+            return false;
         }
     }
     std::string line = scriptLine(control, action, &why);
@@ -230,7 +304,7 @@ void BrowserDriver::play(PanelView &panel, const PageAction &action)
     auto commands = line.empty() ? std::nullopt : parseScript(line, "edit", &error);
     if (!commands || commands->size() != 1) {
         say("error", line.empty() ? why : withoutLinePrefix(error));
-        return;
+        return false;
     }
     ScriptPlayer player("edit", {});
     player.setFileNameMap([&](const std::string &) { return stage_.map(file->string()); });
@@ -242,7 +316,7 @@ void BrowserDriver::play(PanelView &panel, const PageAction &action)
     if (player.failed()) {
         lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(at));
         say("error", withoutLinePrefix(player.error()));
-        return;
+        return false;
     }
     if (file) {
         typedNames_[&control] = action.value;
@@ -252,6 +326,7 @@ void BrowserDriver::play(PanelView &panel, const PageAction &action)
             say("error", e.what());
         }
     }
+    return true;
 }
 
 } // namespace standin

@@ -11,6 +11,8 @@
 #define STANDIN_STUDIO_BROWSER_DRIVER_H
 
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -35,6 +37,20 @@ public:
 
     // A new opening of the options: the script starts again.
     void beginActivation();
+
+    // The next action to play: one left to replay after an undo, else the
+    // page's next. Undo and redo are taken here: an undo drops the last
+    // action played and sets restarting(), after which this gives nothing
+    // and every open panel is cancelled, so the module unwinds; the studio
+    // then puts the design back as the session found it and calls
+    // restart(), and the session's actions are played again without that
+    // one. A redo plays the action undone last. Nothing once the studio is
+    // ending, too.
+    std::optional<PageAction> nextAction();
+    bool restarting() const { return restarting_; }
+    void restart();
+    // An action played between two openings of the options (a reopen).
+    void record(const PageAction &action) { history_.push_back(action); dropRedo(); }
     bool runModal(PanelView &panel) override;
 
     // The lines played in this opening so far.
@@ -64,7 +80,8 @@ public:
     void setSequence(uint64_t sequence) { sequence_ = sequence; }
 
 private:
-    void play(PanelView &panel, const PageAction &action);
+    bool play(PanelView &panel, const PageAction &action);
+    void dropRedo();
     void changed();
 
     SessionChannel &channel_;
@@ -76,6 +93,16 @@ private:
     uint64_t nextOpenId_ = 0;
     std::vector<std::string> lines_;
     std::string closedOpenings_;
+    // Every action played in the session, in order; those undone, the last
+    // undone last; those still to play again after an undo.
+    std::vector<PageAction> history_, undone_;
+    std::deque<PageAction> replay_;
+    bool replaying_ = false; // the action in hand came from replay_
+    bool restarting_ = false;
+    // An undo's or redo's sequence, shown once the actions it plays again
+    // have all been played, so the page never takes a state on the way for
+    // the answer.
+    uint64_t pendingSequence_ = 0;
     // What the user typed into each file button: the control itself holds
     // the staged name the module was given.
     std::map<const PanelControl *, std::string> typedNames_;

@@ -33,12 +33,13 @@ private:
 };
 
 struct PageAction {
-    enum class Kind { Edit, Press, Ok, Cancel, Reopen };
+    enum class Kind { Edit, Press, Ok, Cancel, Reopen, Undo, Redo };
     Kind kind = Kind::Ok;
     std::size_t depth = 0;   // the open panel it is meant for, 0 the main one
     std::string title;       // that panel's title, checked against what is open
     std::size_t control = 0; // index in the panel, creation order from 0
     std::string value;       // as typed
+    uint64_t group = 0;      // actions of one gesture (a drag) share one; undone together
     uint64_t sequence = 0;   // given by post()
 };
 

@@ -181,7 +181,9 @@ void runStudio(const StudioOptions &options, std::ostream &out)
     FileStage stage;
     BrowserDriver driver(channel, host, setup.folder, stage);
 
-    std::optional<std::string> file = existingDesign(design);
+    // What an undo puts back before the session is played again.
+    const std::optional<std::string> initial = existingDesign(design);
+    std::optional<std::string> file = initial;
     std::string status = "editing", statusText;
     const nlohmann::json layout = itemLayout();
     auto publish = [&] {
@@ -209,30 +211,14 @@ void runStudio(const StudioOptions &options, std::ostream &out)
     if (options.open)
         openInBrowser(server.url());
 
-    while (!channel.stopping()) {
-        FilterInstance instance(host);
-        if (file)
-            instance.load(*file);
-        driver.beginActivation();
-        status = "editing";
-        statusText.clear();
-        int32_t result;
-        {
-            PanelHost panels(driver, sceneObjects(host.scene()));
-            host.provide(kPanelServices, panels.services());
-            result = host.activate(kInterfaceClass, MODULE_INTERFACE_VERSION, instance.raw());
-            host.provide(kPanelServices, nullptr);
-            for (const std::string &fault : panels.faults())
-                driver.say("error", "The module misused the panel services", fault);
-        }
-        if (channel.stopping())
-            break;
+    std::optional<FilterInstance> instance;
+    // Writes what the options left, by the one rule, and says so.
+    auto closeOptions = [&](int32_t result, bool mainOk) {
         if (result != 0) {
             status = "failed";
             statusText = "The options did not open (result " + std::to_string(result) + ")";
         } else {
-            const bool mainOk = driver.mainClosedOk();
-            std::optional<std::string> after = designAfterOptions(file, instance.save(), mainOk);
+            std::optional<std::string> after = designAfterOptions(file, instance->save(), mainOk);
             try {
                 if (after)
                     writeDesignFile(design, *after);
@@ -245,15 +231,56 @@ void runStudio(const StudioOptions &options, std::ostream &out)
             }
         }
         file = existingDesign(design);
-        driver.collectMessages();
-        publish();
-        // Until the page asks for the options again.
-        while (std::optional<PageAction> action = channel.next()) {
-            driver.setSequence(action->sequence);
-            if (action->kind == PageAction::Kind::Reopen)
-                break;
-            driver.say("error", "No panel is open: open the options again first");
+    };
+    // The design as the session found it, before its actions are played
+    // again for an undo.
+    auto putBack = [&] {
+        try {
+            if (initial && file != initial)
+                writeDesignFile(design, *initial);
+            else if (!initial && file)
+                fs::remove(design);
+        } catch (const std::exception &e) {
+            driver.say("error", "The design could not be put back for the undo", e.what());
+        }
+        file = initial;
+    };
+
+    while (!channel.stopping()) {
+        instance.emplace(host);
+        if (file)
+            instance->load(*file);
+        driver.beginActivation();
+        status = "editing";
+        statusText.clear();
+        int32_t result;
+        {
+            PanelHost panels(driver, sceneObjects(host.scene()));
+            host.provide(kPanelServices, panels.services());
+            result = host.activate(kInterfaceClass, MODULE_INTERFACE_VERSION, instance->raw());
+            host.provide(kPanelServices, nullptr);
+            for (const std::string &fault : panels.faults())
+                driver.say("error", "The module misused the panel services", fault);
+        }
+        if (channel.stopping())
+            break;
+        if (!driver.restarting()) {
+            closeOptions(result, driver.mainClosedOk());
+            driver.collectMessages();
             publish();
+            // Until the page asks for the options again.
+            while (std::optional<PageAction> action = driver.nextAction()) {
+                if (action->kind == PageAction::Kind::Reopen) {
+                    driver.record(*action);
+                    break;
+                }
+                driver.say("error", "No panel is open: open the options again first");
+                publish();
+            }
+        }
+        if (driver.restarting()) {
+            putBack();
+            driver.restart();
         }
     }
     server.stop();

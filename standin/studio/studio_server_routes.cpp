@@ -25,7 +25,8 @@ std::optional<PageAction::Kind> actionKind(const std::string &name)
     static const std::pair<const char *, PageAction::Kind> kinds[] = {
         {"edit", PageAction::Kind::Edit},     {"press", PageAction::Kind::Press},
         {"ok", PageAction::Kind::Ok},         {"cancel", PageAction::Kind::Cancel},
-        {"reopen", PageAction::Kind::Reopen}};
+        {"reopen", PageAction::Kind::Reopen}, {"undo", PageAction::Kind::Undo},
+        {"redo", PageAction::Kind::Redo}};
     for (const auto &[word, kind] : kinds)
         if (name == word)
             return kind;
@@ -169,6 +170,7 @@ RouteReply StudioRoutes::action(const RouteRequest &request) const
         action.title = j.value("title", std::string());
         action.control = j.value("control", std::size_t{0});
         action.value = j.value("value", std::string());
+        action.group = j.value("group", uint64_t{0});
     } catch (const std::exception &e) {
         return badRequest(std::string("not an action: ") + e.what());
     }

@@ -146,3 +146,76 @@ test('what a session writes, the page says, and its export replays to the same b
     if (after) assert.ok(readFileSync(replayed).equals(after), `${s.name}: replayed bytes\n${script}`);
   }
 });
+
+// Undo plays the session again without its last action: the design file,
+// the panels and the preview come back to each earlier state, and redo
+// goes forward through them again.
+test('undo and redo return the file, the panels and the preview to each earlier state', async () => {
+  const dir = scratch();
+  const design = path.join(dir, 'cockpit.hud');
+  execFileSync(hud, ['new', design]);
+  execFileSync(hud, ['set', design, 'baseSize=1']);
+  const studio = await startStudio(design, '--size', '640x480');
+  const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } });
+  await page.goto(studio.url);
+  await panel(page, mainTitle).waitFor();
+  const settle = async () => {
+    await page.waitForFunction(() => studio.pending === 0 && studio.session && studio.preview &&
+      studio.session.sequence >= studio.lastPosted && studio.preview.sequence >= studio.lastPosted);
+  };
+  const state = async () => {
+    await settle();
+    return {
+      file: existsSync(design) ? readFileSync(design).toString('hex') : null,
+      panels: await page.evaluate(() => studio.session.panels.map((p) => p.title).join(' / ')),
+      preview: await page.evaluate(() => {
+        const d = document.getElementById('preview').getContext('2d').getImageData(0, 0, 640, 480).data;
+        let h = 0;
+        for (let i = 0; i < d.length; ++i) h = (h * 31 + d[i]) >>> 0;
+        return h;
+      }),
+    };
+  };
+  const canvas = await page.locator('#overlay').boundingBox();
+  const at = (bx, by) => [canvas.x + bx * 2 * canvas.width / 640, canvas.y + by * 2 * canvas.height / 480];
+  const steps = [
+    async () => field(page, mainTitle, 'Horizon Height :').fill('33'),
+    async () => openFamily(page, boxes),
+    async () => control(page, boxes, 'Box 1').locator('button').click(),
+    async () => { // a drag is one step, however many edits it sent
+      await page.mouse.move(...at(2, 2));
+      await page.mouse.down();
+      await page.mouse.move(...at(40, 30), { steps: 5 });
+      await page.mouse.up();
+    },
+    async () => field(page, boxes, 'W :').fill('60'),
+    async () => close(page, boxes, 'ok'),
+    async () => close(page, mainTitle, 'ok'),
+    async () => reopen(page),
+    async () => field(page, mainTitle, 'Horizon Width :').fill('44'),
+  ];
+  const states = [await state()];
+  for (const step of steps) {
+    await step();
+    states.push(await state());
+  }
+  assert.notEqual(states[7].file, states[0].file, 'the main OK wrote the design');
+  assert.notEqual(states[4].preview, states[3].preview, 'the drag moved the box');
+  for (let i = states.length - 2; i >= 0; --i) {
+    await page.locator('#undo').click();
+    assert.deepEqual(await state(), states[i], `undone to state ${i}`);
+  }
+  assert.equal(await page.locator('#undo').isDisabled(), true);
+  for (let i = 1; i < states.length; ++i) {
+    await page.keyboard.press(i % 2 ? 'Control+Shift+Z' : 'Control+Y');
+    assert.deepEqual(await state(), states[i], `redone to state ${i}`);
+  }
+  // A new action after an undo drops what was undone.
+  await page.keyboard.press('Control+Z');
+  await state();
+  await field(page, mainTitle, 'Horizon Width :').fill('55');
+  await state();
+  assert.equal(await page.locator('#redo').isDisabled(), true);
+  await page.close();
+  assert.equal(await stopStudio(studio), 0);
+});

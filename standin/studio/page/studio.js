@@ -29,10 +29,11 @@ async function post(path, body) {
   }
 }
 
-function act(panel, kind, control, value) {
+// group: the gesture (a drag) the action is part of, undone as one.
+function act(panel, kind, control, value, group = 0) {
   return post('action', {
     kind, depth: panel.depth, title: panel.title,
-    control: control ? control.index : 0, value: value === undefined ? '' : String(value),
+    control: control ? control.index : 0, value: value === undefined ? '' : String(value), group,
   });
 }
 
@@ -241,6 +242,8 @@ function showSession(s) {
   $('status').textContent = s.statusText || (s.panels.length ? 'editing' : '');
   $('status').className = s.status;
   $('reopen').hidden = s.panels.length > 0;
+  $('undo').disabled = !s.undo;
+  $('redo').disabled = !s.redo;
   showPanels(s.panels);
   showMessages(s.messages);
   for (const c of [$('preview'), $('overlay')]) {
@@ -498,7 +501,7 @@ function keepLocalEdits(s) {
   }
 }
 
-function sendEdit(panel, control, value) {
+function sendEdit(panel, control, value, group) {
   const key = editKey(panel, control);
   const local = { value };
   localEdits.set(key, local);
@@ -509,7 +512,7 @@ function sendEdit(panel, control, value) {
   (async () => {
     let v = value;
     while (v !== undefined) {
-      const answer = await act(panel, 'edit', control, v);
+      const answer = await act(panel, 'edit', control, v, group);
       if (localEdits.get(key) && localEdits.get(key).value === v) localEdits.get(key).sequence = answer.sequence;
       v = flight.next;
       flight.next = undefined;
@@ -518,15 +521,17 @@ function sendEdit(panel, control, value) {
   })();
 }
 
-function setField(panel, control, value) {
+function setField(panel, control, value, group) {
   if (control.value === value) return;
   control.value = value;
   const b = built.get(panel.id);
   if (b) b.updates[control.index](control);
-  sendEdit(panel, control, value);
+  sendEdit(panel, control, value, group);
 }
 
 let drag = null;
+// Gesture numbers, from a start no other page of this studio has used.
+let gestures = Date.now() * 1000;
 
 // The family's panel if it is the one on top; opens it through the main
 // panel's launcher when only the main panel is open; null (and says why)
@@ -539,9 +544,9 @@ function familyPanel(family) {
     $('pointer').textContent = top ? `Close ${top.title} first: its panel is on top` : 'No panel is open';
     return null;
   }
-  if (!drag || !drag.opening) {
+  if (!drag.opening) {
     const launcher = panels[0].controls.find((c) => c.label === family.launcher.label);
-    act(panels[0], 'edit', launcher, family.launcher.item);
+    act(panels[0], 'edit', launcher, family.launcher.item, drag.group);
   }
   return undefined; // opening: the values wait for it
 }
@@ -556,7 +561,7 @@ function playDrag() {
   for (const key of itemKeys(drag.item)) {
     if (drag.values[key] === drag.start[key]) continue;
     const c = controlIn(panel, drag.item[key]);
-    if (c) setField(panel, c, drag.values[key]);
+    if (c) setField(panel, c, drag.values[key], drag.group);
   }
 }
 
@@ -569,6 +574,7 @@ function onPointerDown(event) {
   drag = {
     family: hold.hit.family, item: hold.hit.item, shape: hold.hit.shape, part: hold.part,
     press: [px / sx, py / sy], start: { ...hold.hit.values }, values: { ...hold.hit.values }, opening: false,
+    group: ++gestures,
   };
   $('overlay').setPointerCapture(event.pointerId);
   event.preventDefault();
@@ -622,6 +628,16 @@ function togglePlay() {
 
 function start() {
   $('reopen').addEventListener('click', () => post('action', { kind: 'reopen' }));
+  const undo = () => post('action', { kind: 'undo' }), redo = () => post('action', { kind: 'redo' });
+  $('undo').addEventListener('click', undo);
+  $('redo').addEventListener('click', redo);
+  // The session's undo, not a field's own: every action the studio played.
+  document.addEventListener('keydown', (e) => {
+    if (!(e.ctrlKey || e.metaKey) || e.altKey) return;
+    const key = e.key.toLowerCase();
+    if (key === 'z') { e.preventDefault(); (e.shiftKey ? redo : undo)(); }
+    if (key === 'y') { e.preventDefault(); redo(); }
+  });
   $('frame').addEventListener('input', () => showFrame($('frame').value));
   $('play').addEventListener('click', togglePlay);
   $('guides').addEventListener('change', () => drawOverlay());
