@@ -59,11 +59,14 @@ test('every family is outlined, named, moved and sized on the preview through it
   await previewCaughtUp(page);
   const canvas = await page.locator('#overlay').boundingBox();
   const at = ([bx, by]) => [canvas.x + bx * 4 * canvas.width / 1280, canvas.y + by * 3 * canvas.height / 720];
+  // With Alt held, free of snapping: the values follow the pointer exactly.
   const dragTo = async (from, to) => {
+    await page.keyboard.down('Alt');
     await page.mouse.move(...at(from));
     await page.mouse.down();
     await page.mouse.move(...at(to), { steps: 6 });
     await page.mouse.up();
+    await page.keyboard.up('Alt');
   };
 
   for (const r of rows) {
@@ -136,6 +139,67 @@ test('the fields never go backwards during a drag', async () => {
   assert.equal(seen.at(-1), 80);
   for (let i = 1; i < seen.length; ++i) assert.ok(seen[i] > seen[i - 1], `went back: ${seen.join(' ')}`);
   assert.equal(await control(page, 'H.U.D Boxes', 'X :').locator('input').inputValue(), '80');
+  await page.close();
+  assert.equal(await stopStudio(studio), 0);
+});
+
+// Snapping, free dragging with Alt, nudging with the arrows and zoom, on
+// one box beside another: each row a gesture and the box's fields after.
+test('drags snap to the centre lines and to other items, Alt drags freely, arrows nudge, zoom keeps the units', async () => {
+  const dir = scratch();
+  const design = path.join(dir, 'cockpit.hud');
+  execFileSync(hud, ['new', design]);
+  // Box 1 at 20, 20, 30 x 20; box 2's left edge at x = 200.
+  execFileSync(hud, ['set', design, 'baseSize=1', 'boxOn[0]=1', 'box[0].x=20', 'box[0].y=20', 'box[0].w=30', 'box[0].h=20',
+    'boxOn[1]=1', 'box[1].x=200', 'box[1].y=150', 'box[1].w=40', 'box[1].h=40']);
+  const studio = await startStudio(design, '--size', '1280x720');
+  const page = await browser.newPage({ viewport: { width: 1900, height: 1000 } });
+  await page.goto(studio.url);
+  await panel(page, mainTitle).waitFor();
+  await previewCaughtUp(page);
+  const boxes = 'H.U.D Boxes';
+  const at = async (bx, by) => {
+    const c = await page.locator('#overlay').boundingBox();
+    return [c.x + bx * 4 * c.width / 1280, c.y + by * 3 * c.height / 720];
+  };
+  const box1 = async () => {
+    await previewCaughtUp(page);
+    return Promise.all(['X :', 'Y :'].map((l) => control(page, boxes, l).locator('input').inputValue().then(Number)));
+  };
+  let where = [35, 30]; // a point inside box 1, moved with it
+  const dragBy = async (dx, dy, alt = false) => {
+    if (alt) await page.keyboard.down('Alt');
+    await page.mouse.move(...await at(...where));
+    await page.mouse.down();
+    await page.mouse.move(...await at(where[0] + dx, where[1] + dy), { steps: 5 });
+    const guides = await page.evaluate(() => drag && drag.guides.map((g) => g.axis));
+    await page.mouse.up();
+    if (alt) await page.keyboard.up('Alt');
+    return guides;
+  };
+  const rows = [
+    // The box's centre (x + 15) comes within reach of the frame's centre
+    // line (160) and snaps to it: x 145; down it stays free.
+    { what: 'centre line', gesture: () => dragBy(123, 7), box: [145, 27], guides: ['x'] },
+    // Its right edge (x + 30) comes near box 2's left edge (200) across.
+    { what: 'another item\'s edge', gesture: () => dragBy(23, 3), box: [170, 30], guides: ['x'] },
+    { what: 'Alt: free', gesture: () => dragBy(-1, 1, true), box: [169, 31], guides: [] },
+    { what: 'arrow right', gesture: () => page.keyboard.press('ArrowRight'), box: [170, 31] },
+    { what: 'Shift+arrow up', gesture: () => page.keyboard.press('Shift+ArrowUp'), box: [170, 21] },
+    { what: 'at 200 %', gesture: async () => { await page.selectOption('#zoom', '2');
+      await page.evaluate(() => { document.getElementById('view').scrollLeft = 800; }); // the box into view
+      return dragBy(-50, 3, true); }, box: [120, 24], guides: [] },
+  ];
+  for (const r of rows) {
+    const guides = await r.gesture();
+    if (r.guides) assert.deepEqual(guides, r.guides, `${r.what}: guides`);
+    const box = await box1();
+    assert.deepEqual(box, r.box, r.what);
+    where = [box[0] + 15, box[1] + 10];
+  }
+  // The pointer read-out stays in base units and frame pixels when zoomed.
+  await page.mouse.move(...await at(100, 60));
+  assert.match(await page.locator('#pointer').textContent(), /^base 100, 60 · pixel 400, 180$/);
   await page.close();
   assert.equal(await stopStudio(studio), 0);
 });

@@ -259,6 +259,7 @@ function showSession(s) {
     frameRangeSet = true;
   }
   playDrag(); // a drag waiting for its panel to open goes on
+  if (drag && !drag.opening && (drag.released || drag.nudge)) drag = null;
   drawOverlay();
 }
 
@@ -413,10 +414,16 @@ function strokeShape(g, o) {
   g.stroke();
 }
 
+// The grid's step in base units: the finest that leaves 16 frame pixels.
+function gridStep() {
+  const [sx, sy] = scale();
+  return [5, 10, 20, 40, 80, 160, 320].find((s) => s * Math.min(sx, sy) >= 16) || 320;
+}
+
 function drawGrid(g, canvas) {
   const [sx, sy] = scale();
   const [bw, bh] = baseSize();
-  const step = [5, 10, 20, 40, 80, 160, 320].find((s) => s * Math.min(sx, sy) >= 16) || 320;
+  const step = gridStep();
   g.strokeStyle = 'rgba(0, 200, 255, 0.25)';
   g.lineWidth = 1;
   g.beginPath();
@@ -456,6 +463,18 @@ function drawOverlay(pointer) {
       g.fillRect(hx - side / 2, hy - side / 2, side, side);
       g.strokeRect(hx - side / 2, hy - side / 2, side, side);
     }
+  }
+  if (drag && drag.guides.length) {
+    // The smart guides a drag snapped to, across the whole frame.
+    g.strokeStyle = 'rgba(255, 60, 160, 0.95)';
+    g.lineWidth = unit;
+    g.setLineDash([6 * unit, 4 * unit]);
+    g.beginPath();
+    for (const { axis, at } of drag.guides) {
+      if (axis === 'x') { g.moveTo(at, 0); g.lineTo(at, canvas.height); } else { g.moveTo(0, at); g.lineTo(canvas.width, at); }
+    }
+    g.stroke();
+    g.setLineDash([]);
   }
   const named = hovered || selected;
   if (named) {
@@ -566,6 +585,7 @@ function playDrag() {
 }
 
 function onPointerDown(event) {
+  if (startPan(event)) return;
   const [px, py] = framePoint(event);
   const hold = grab(px, py, 6 * screenUnit());
   if (!hold) { studio.selected = null; drawOverlay(); return; }
@@ -574,14 +594,79 @@ function onPointerDown(event) {
   drag = {
     family: hold.hit.family, item: hold.hit.item, shape: hold.hit.shape, part: hold.part,
     press: [px / sx, py / sy], start: { ...hold.hit.values }, values: { ...hold.hit.values }, opening: false,
-    group: ++gestures,
+    group: ++gestures, guides: [],
   };
   $('overlay').setPointerCapture(event.pointerId);
   event.preventDefault();
   drawOverlay();
 }
 
+// ---- snapping ----
+
+// An outline's edges and centre in base units, across and down.
+function extent(o, [sx, sy]) {
+  const r = o.rect || (o.circle ? { left: o.circle[0] - o.circle[2], right: o.circle[0] + o.circle[2], top: o.circle[1] - o.circle[2], bottom: o.circle[1] + o.circle[2] }
+    : { left: Math.min(o.line[0], o.line[2]), right: Math.max(o.line[0], o.line[2]), top: Math.min(o.line[1], o.line[3]), bottom: Math.max(o.line[1], o.line[3]) });
+  return [[r.left / sx, (r.left + r.right) / 2 / sx, r.right / sx], [r.top / sy, (r.top + r.bottom) / 2 / sy, r.bottom / sy]];
+}
+
+// Where a drag may snap, per axis, in base units: the frame's edges and
+// centre lines, the grid when it is shown, every other item's edges and
+// centre.
+function snapTargets(except) {
+  const [bw, bh] = baseSize();
+  const targets = [[0, bw / 2, bw], [0, bh / 2, bh]];
+  if ($('guides').checked) {
+    const step = gridStep();
+    for (let x = step; x < bw; x += step) targets[0].push(x);
+    for (let y = step; y < bh; y += step) targets[1].push(y);
+  }
+  const s = scale();
+  for (const i of liveItems()) {
+    if (sameItem(i, except)) continue;
+    const [xs, ys] = extent(i.outline, s);
+    targets[0].push(...xs);
+    targets[1].push(...ys);
+  }
+  return targets;
+}
+
+// The nearest pair of a reference and a target within reach on one axis:
+// the shift that brings them together, and where.
+function nearest(references, targets, reach) {
+  let best = null;
+  for (const r of references) {
+    for (const t of targets) {
+      const shift = t - r;
+      if (Math.abs(shift) <= reach && (!best || Math.abs(shift) < Math.abs(best.shift))) best = { shift, at: t };
+    }
+  }
+  return best;
+}
+
+// A move snapped by the item's own edges and centre; a handle by the point.
+function snapped(p, d, except) {
+  const s = scale();
+  const reach = [8 * screenUnit() / s[0], 8 * screenUnit() / s[1]];
+  const targets = snapTargets(except);
+  const guides = [];
+  const moved = drag.part === 'move' ? extent(drag.shape.outline(drag.start, frameOf()), s) : null;
+  p = [...p];
+  d = [...d];
+  for (const axis of [0, 1]) {
+    const refs = moved ? moved[axis].map((v) => v + d[axis]) : [p[axis]];
+    const hit = nearest(refs, targets[axis], reach[axis]);
+    if (!hit) continue;
+    if (moved) d[axis] += Math.round(hit.shift);
+    else p[axis] = Math.round(p[axis] + hit.shift);
+    guides.push({ axis: axis ? 'y' : 'x', at: hit.at * s[axis] });
+  }
+  if (!moved) d = [Math.round(p[0] - drag.press[0]), Math.round(p[1] - drag.press[1])];
+  return { p, d, guides };
+}
+
 function onPointerMove(event) {
+  if (pan(event)) return;
   const point = framePoint(event);
   if (!drag) {
     const hold = grab(point[0], point[1], 6 * screenUnit());
@@ -591,14 +676,85 @@ function onPointerMove(event) {
     return;
   }
   const [sx, sy] = scale();
-  const p = [point[0] / sx, point[1] / sy];
-  const d = [Math.round(p[0] - drag.press[0]), Math.round(p[1] - drag.press[1])];
+  let p = [point[0] / sx, point[1] / sy];
+  let d = [Math.round(p[0] - drag.press[0]), Math.round(p[1] - drag.press[1])];
+  drag.guides = [];
+  if (!event.altKey) ({ p, d, guides: drag.guides } = snapped(p, d, drag));
   drag.values = drag.shape.drag(drag.part, drag.start, p, d, frameOf());
   playDrag();
   drawOverlay(point);
 }
 
-function onPointerUp() { drag = null; }
+// Arrows move the selected item one base unit, ten with Shift, through
+// its panel as a drag would.
+function nudge(event) {
+  const arrows = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
+  const step = arrows[event.key];
+  const target = event.target;
+  if (!step || !studio.selected || drag || (target && target.closest && target.closest('input, select, textarea'))) return;
+  const item = liveItems().find((i) => sameItem(i, studio.selected));
+  if (!item) return;
+  event.preventDefault();
+  const n = event.shiftKey ? 10 : 1;
+  const d = [step[0] * n, step[1] * n];
+  drag = {
+    family: item.family, item: item.item, shape: item.shape, part: 'move', press: [0, 0], guides: [],
+    start: { ...item.values }, values: item.shape.drag('move', item.values, d, d, frameOf()), opening: false,
+    group: ++gestures,
+  };
+  playDrag();
+  const opening = drag && drag.opening;
+  if (!opening) drag = null;
+  else drag.nudge = true; // finished once its panel is open
+  drawOverlay();
+}
+
+function onPointerUp() {
+  panning = null;
+  if (drag && drag.opening) drag.released = true; // played once its panel is open
+  else drag = null;
+  drawOverlay();
+}
+
+// ---- zoom and pan ----
+
+const zoomSteps = [0.25, 0.5, 1, 2, 4, 8];
+
+// Frame pixels at the chosen zoom, or the frame fitted to the column.
+function applyZoom() {
+  const value = $('zoom').value;
+  const view = $('view');
+  view.classList.toggle('zoomed', value !== 'fit');
+  for (const c of [$('preview'), $('overlay')]) {
+    c.style.width = value === 'fit' ? '' : `${c.width * Number(value)}px`;
+  }
+  $('preview').style.height = value === 'fit' ? '' : `${$('preview').height * Number(value)}px`;
+  drawOverlay();
+}
+
+function zoomBy(direction) {
+  const now = $('zoom').value === 'fit' ? $('preview').getBoundingClientRect().width / $('preview').width : Number($('zoom').value);
+  const next = direction > 0 ? zoomSteps.find((z) => z > now + 1e-9) : [...zoomSteps].reverse().find((z) => z < now - 1e-9);
+  if (next) { $('zoom').value = String(next); applyZoom(); }
+}
+
+// Space or the middle button held: a drag pans the zoomed view.
+let panning = null, spaceHeld = false;
+function startPan(event) {
+  if (!(event.button === 1 || (event.button === 0 && spaceHeld))) return false;
+  const view = $('view');
+  panning = { x: event.clientX, y: event.clientY, left: view.scrollLeft, top: view.scrollTop };
+  $('overlay').setPointerCapture(event.pointerId);
+  event.preventDefault();
+  return true;
+}
+function pan(event) {
+  if (!panning) return false;
+  const view = $('view');
+  view.scrollLeft = panning.left - (event.clientX - panning.x);
+  view.scrollTop = panning.top - (event.clientY - panning.y);
+  return true;
+}
 
 // ---- frames ----
 
@@ -632,6 +788,15 @@ function start() {
   $('undo').addEventListener('click', undo);
   $('redo').addEventListener('click', redo);
   // The session's undo, not a field's own: every action the studio played.
+  document.addEventListener('keydown', nudge);
+  $('zoom').addEventListener('change', applyZoom);
+  $('view').addEventListener('wheel', (e) => {
+    if (!e.ctrlKey) return;
+    e.preventDefault();
+    zoomBy(-Math.sign(e.deltaY));
+  }, { passive: false });
+  document.addEventListener('keydown', (e) => { if (e.key === ' ' && e.target === document.body) { spaceHeld = true; e.preventDefault(); } });
+  document.addEventListener('keyup', (e) => { if (e.key === ' ') spaceHeld = false; });
   document.addEventListener('keydown', (e) => {
     if (!(e.ctrlKey || e.metaKey) || e.altKey) return;
     const key = e.key.toLowerCase();
