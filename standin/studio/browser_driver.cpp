@@ -115,6 +115,8 @@ std::optional<PageAction> BrowserDriver::nextAction()
             action = replay_.front();
             replay_.pop_front();
         } else {
+            if (unpublished_ && !channel_.queuedBy(published_ + kPublishEvery))
+                changed(); // the burst is over
             action = channel_.next();
             if (!action)
                 return std::nullopt;
@@ -229,8 +231,18 @@ nlohmann::json BrowserDriver::describe() const
 void BrowserDriver::changed()
 {
     collectMessages();
+    published_ = std::chrono::steady_clock::now();
+    unpublished_ = false;
     if (changed_)
         changed_();
+}
+
+void BrowserDriver::playedOne()
+{
+    if (std::chrono::steady_clock::now() - published_ >= kPublishEvery)
+        changed();
+    else
+        unpublished_ = true;
 }
 
 bool BrowserDriver::runModal(PanelView &panel)
@@ -267,7 +279,7 @@ bool BrowserDriver::runModal(PanelView &panel)
         record(*action);
         if (!play(panel, *action) && !restarting_)
             history_.erase(history_.begin() + static_cast<std::ptrdiff_t>(at));
-        changed();
+        playedOne();
     }
     open_.pop_back();
     openIds_.pop_back();
@@ -278,6 +290,7 @@ bool BrowserDriver::runModal(PanelView &panel)
         mainClosedOk_ = ok;
         for (const std::string &line : lines_)
             closedOpenings_ += line + "\n";
+        closedLines_ += lines_.size();
     }
     changed();
     return ok && closed;
@@ -287,6 +300,12 @@ bool BrowserDriver::play(PanelView &panel, const PageAction &action)
 {
     if (action.control >= panel.size()) {
         say("error", "The panel has no control " + std::to_string(action.control + 1));
+        return false;
+    }
+    if (closedLines_ + lines_.size() >= kMostLines) {
+        say("error", "The session holds " + std::to_string(kMostLines) +
+                         " script lines, the most the studio keeps: this edit was not played",
+            "export the session, close the options and start the studio again to go on");
         return false;
     }
     PanelControl &control = panel.control(action.control);

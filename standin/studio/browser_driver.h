@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -79,10 +80,19 @@ public:
     void collectMessages();
     void setSequence(uint64_t sequence) { sequence_ = sequence; }
 
+    // The most script lines a session keeps (all openings together), so
+    // that its memory stays bounded; an edit past them is refused with a
+    // message.
+    static constexpr std::size_t kMostLines = 100000;
+
 private:
     bool play(PanelView &panel, const PageAction &action);
     void dropRedo();
     void changed();
+    // After an edit: published now, or, in a burst, at most every
+    // kPublishEvery, so that a flood of edits costs linear time.
+    void playedOne();
+    static constexpr std::chrono::milliseconds kPublishEvery{20};
 
     SessionChannel &channel_;
     Host &host_;
@@ -103,6 +113,9 @@ private:
     // have all been played, so the page never takes a state on the way for
     // the answer.
     uint64_t pendingSequence_ = 0;
+    std::size_t closedLines_ = 0;
+    std::chrono::steady_clock::time_point published_{};
+    bool unpublished_ = false;
     // What the user typed into each file button: the control itself holds
     // the staged name the module was given.
     std::map<const PanelControl *, std::string> typedNames_;

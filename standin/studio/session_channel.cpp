@@ -29,6 +29,8 @@ uint64_t SessionChannel::post(PageAction action)
     uint64_t sequence;
     {
         std::lock_guard lock(mutex_);
+        if (actions_.size() >= kMostQueued)
+            return 0;
         sequence = action.sequence = ++posted_;
         actions_.push_back(std::move(action));
     }
@@ -60,6 +62,12 @@ std::optional<PageAction> SessionChannel::next()
     }
 }
 
+bool SessionChannel::queuedBy(std::chrono::steady_clock::time_point deadline)
+{
+    std::unique_lock lock(mutex_);
+    return queued_.wait_until(lock, deadline, [&] { return stopping_ || !actions_.empty(); });
+}
+
 void SessionChannel::stop()
 {
     {
@@ -81,6 +89,11 @@ void SessionChannel::publish(nlohmann::json session)
     {
         std::lock_guard lock(mutex_);
         session["version"] = ++version_;
+        auto script = session.find("script");
+        if (script != session.end() && script->is_string()) {
+            script_ = std::move(script->get_ref<std::string &>());
+            session.erase(script);
+        }
         session_ = std::move(session);
     }
     signal_.notify();
@@ -90,6 +103,18 @@ nlohmann::json SessionChannel::session() const
 {
     std::lock_guard lock(mutex_);
     return session_;
+}
+
+std::string SessionChannel::script() const
+{
+    std::lock_guard lock(mutex_);
+    return script_;
+}
+
+uint64_t SessionChannel::version() const
+{
+    std::lock_guard lock(mutex_);
+    return version_;
 }
 
 void SessionChannel::streamOpened()

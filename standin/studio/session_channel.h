@@ -47,18 +47,25 @@ class SessionChannel {
 public:
     explicit SessionChannel(ChangeSignal &signal) : signal_(signal) {}
 
-    // Queues an action; its sequence number, rising from 1.
+    // Queues an action; its sequence number, rising from 1, or 0 when
+    // kMostQueued are waiting already (a flood is refused, not stored).
     uint64_t post(PageAction action);
+    static constexpr std::size_t kMostQueued = 4096;
     // The next action, or nothing once stop() was called (or the last event
     // stream has been gone for the grace period).
     std::optional<PageAction> next();
+    // Whether an action is queued (or the channel stopping) by the deadline.
+    bool queuedBy(std::chrono::steady_clock::time_point deadline);
 
     void stop();
     bool stopping() const;
 
-    // The session as the page shows it (its "version" is set here).
+    // The session as the page shows it (its "version" is set here). Its
+    // "script" is kept apart, so that reading the rest copies no script.
     void publish(nlohmann::json session);
-    nlohmann::json session() const;
+    nlohmann::json session() const; // without the script
+    std::string script() const;
+    uint64_t version() const;
 
     // Event streams open now; when the last one has been gone for the grace
     // period and none came back, next() stops.
@@ -77,6 +84,7 @@ private:
     uint64_t posted_ = 0;
     bool stopping_ = false;
     nlohmann::json session_ = nlohmann::json::object();
+    std::string script_;
     uint64_t version_ = 0;
     int streams_ = 0;
     bool hadStream_ = false;

@@ -313,8 +313,12 @@ void StudioServer::Impl::accept(tcp::acceptor &acceptor)
             acceptPause->async_wait([this, &acceptor](beast::error_code) { accept(acceptor); });
             return;
         }
-        if (connections < limits.connections)
+        if (connections < limits.connections) {
+            // Small answers and events go out at once, not held for more.
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
             std::make_shared<Connection>(*this, std::move(socket))->readHead();
+        }
         accept(acceptor); // a socket over the cap is closed as it goes
     });
 }

@@ -93,9 +93,7 @@ const StudioRoutes::Route *StudioRoutes::find(std::string_view method, std::stri
 
 RouteReply StudioRoutes::session(const RouteRequest &) const
 {
-    nlohmann::json session = channel_.session();
-    session.erase("script");
-    return json(200, session);
+    return json(200, channel_.session());
 }
 
 RouteReply StudioRoutes::events(const RouteRequest &) const
@@ -109,7 +107,7 @@ RouteReply StudioRoutes::events(const RouteRequest &) const
 std::string StudioRoutes::nextEvent(std::string &lastSent) const
 {
     auto latest = preview_.latest();
-    std::string now = nlohmann::json{{"session", channel_.session().value("version", 0)},
+    std::string now = nlohmann::json{{"session", channel_.version()},
                                      {"preview", latest ? latest->number : 0}}
                           .dump();
     if (now == lastSent)
@@ -150,9 +148,7 @@ RouteReply StudioRoutes::preview(const RouteRequest &) const
 
 RouteReply StudioRoutes::exportScript(const RouteRequest &) const
 {
-    nlohmann::json session = channel_.session();
-    RouteReply reply = RouteReply::text(200, session.value("script", std::string()),
-                                        "text/plain; charset=utf-8");
+    RouteReply reply = RouteReply::text(200, channel_.script(), "text/plain; charset=utf-8");
     reply.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + exportName_ + "\"");
     return reply;
 }
@@ -175,6 +171,12 @@ RouteReply StudioRoutes::action(const RouteRequest &request) const
         return badRequest(std::string("not an action: ") + e.what());
     }
     const uint64_t sequence = channel_.post(std::move(action));
+    if (sequence == 0) {
+        RouteReply busy = json(503, {{"error", "the studio is still playing the edits sent before; "
+                                               "send this one again in a moment"}});
+        busy.headers.emplace_back("Retry-After", "1");
+        return busy;
+    }
     return json(200, {{"sequence", sequence}});
 }
 
