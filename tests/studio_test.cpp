@@ -105,6 +105,13 @@ PageAction closing(std::size_t depth, const char *title, bool ok)
     return a;
 }
 
+PageAction reopenWhileOpen()
+{
+    PageAction a;
+    a.kind = PageAction::Kind::Reopen;
+    return a;
+}
+
 // Plays the queued actions through one opening of the options on a fresh
 // instance, as the studio does; they must close the main panel. The
 // instance's saved block comes back.
@@ -201,6 +208,7 @@ TEST(StudioDriver, SaveHudWritesOnlyInsideTheFolder)
     run.play({
         edit(0, mainTitle, 8, "kept.hud"),   // "Save HUD"
         edit(0, mainTitle, 9, "absent.hud"), // "Load HUD" of nothing: the module says so
+        reopenWhileOpen(),                   // the page shown as it stands, past the burst
         closing(0, mainTitle, false),
     });
     EXPECT_EQ(TempDir::read(run.dir / "kept.hud").size(), 4096u);
