@@ -392,3 +392,50 @@ TEST(OverlayComposite, EveryJobCountGivesTheSameOverlayWithBlinkersInPhase)
         }
     }
 }
+
+TEST(OverlayComposite, EachOutputKeepsTheOverlayInItsOwnForm)
+{
+    TempDir dir;
+    writeBytes(dir / "d.hud", exampleDesigns().front().block); // tinted boxes: partial alpha
+    HudRun run = render(dir, 1, {"--size", kSize, "--out", "-"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Frame straight = Frame::fromRgba8(kWidth, kHeight,
+                                            reinterpret_cast<const uint8_t *>(run.out.data()));
+    Frame premultiplied = straight;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const standin::Rgba p = straight.pixel(x, y);
+            auto times = [&](int c) { return static_cast<uint8_t>(std::lround(c * p.a / 255.0)); };
+            premultiplied.setPixel(x, y, {times(p.r), times(p.g), times(p.b), p.a});
+        }
+    struct Case {
+        const char *out;
+        const Frame *expected; // read back as written
+    } cases[] = {
+        {"o.png", &straight},
+        {"o.tif", &straight},
+        {"o.exr", &premultiplied},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.out);
+        run = render(dir, 1, {"--size", kSize, "--out", c.out});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const Frame back = standin::readImage((dir / c.out).string());
+        EXPECT_EQ(back.width(), kWidth);
+        // Colour within a step of what it should be, alpha exact.
+        EXPECT_LE(largestDifference(back, *c.expected), 1);
+        EXPECT_TRUE(std::equal(back.plane(FRAME_ALPHA), back.plane(FRAME_ALPHA) + kWidth * kHeight,
+                               straight.plane(FRAME_ALPHA)));
+    }
+    for (const char *video : {"o.mov", "o.webm"}) {
+        SCOPED_TRACE(video);
+        run = render(dir, 2, {"--size", kSize, "--out", video});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(shell(dir, std::string("ffprobe -v error -show_entries stream=pix_fmt:stream_tags=alpha_mode "
+                                         "-of csv=p=0 ") + video + " > probe.txt"),
+                  0);
+        const std::string probe = TempDir::read(dir / "probe.txt");
+        EXPECT_TRUE(probe.find("yuva") != std::string::npos || probe.find(",1") != std::string::npos)
+            << "a video with alpha: " << probe;
+    }
+}
