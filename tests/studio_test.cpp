@@ -336,11 +336,13 @@ TEST(StudioServer, EndsWhenTheLastPageHasGoneAndWritesNothing)
     EXPECT_FALSE(fs::exists(dir / "design.hud"));
 }
 
-// What `hud render` makes of a design at one frame over black, caught up
-// from frame 0.
-std::vector<uint8_t> rendered(const TempDir &dir, const std::string &design, int32_t frame)
+// What `hud render` makes of a design at one frame over black (or its
+// overlay), caught up from frame 0.
+std::vector<uint8_t> rendered(const TempDir &dir, const std::string &design, int32_t frame,
+                              bool overlay = false)
 {
-    HudRun run = runHud(dir, {"render", "--quiet", "--over-black", "--design", design, "--scene",
+    HudRun run = runHud(dir, {"render", "--quiet", overlay ? "--overlay" : "--over-black",
+                              "--design", design, "--scene",
                               HUD_EXAMPLES_DIR "/demo-scene.json", "--size", "160x120",
                               "--frames", std::to_string(frame), "--sequence-start", "0",
                               "--out", "-", "--module", HUD_MODULE_PATH});
@@ -387,6 +389,7 @@ TEST(StudioPreview, RendersTheReplayedSessionAsHudRenderDoesTheSavedDesign)
         std::string script;
         const char *design; // what hud render gets; nullptr: an error
         int32_t frame;
+        bool overlay = false; // "Show alpha": the HUD alone with its alpha
     } rows[] = {
         {"the design alone", "", "demo.hud", 0},
         {"the design, blinkers caught up", "", "demo.hud", 37},
@@ -394,10 +397,13 @@ TEST(StudioPreview, RendersTheReplayedSessionAsHudRenderDoesTheSavedDesign)
         {"the session at a later frame", session, "edited.hud", 61},
         {"a session that does not match", "panel \"Nothing\"\nok\n", nullptr, 0},
         {"and the worker goes on", session, "edited.hud", 5},
+        {"the overlay of the design", "", "demo.hud", 37, true},
+        {"the overlay of the session", session, "edited.hud", 61, true},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
-        standin::PreviewImage image = worker.render({original, row.script, row.frame});
+        standin::PreviewImage image =
+            worker.render({original, row.script, row.frame, row.overlay});
         if (!row.design) {
             EXPECT_NE(image.error.find("\"Nothing\""), std::string::npos) << image.error;
             EXPECT_TRUE(image.rgba.empty());
@@ -406,7 +412,7 @@ TEST(StudioPreview, RendersTheReplayedSessionAsHudRenderDoesTheSavedDesign)
         EXPECT_EQ(image.error, "");
         EXPECT_EQ(image.width, 160);
         EXPECT_EQ(image.height, 120);
-        EXPECT_EQ(image.rgba, rendered(dir, row.design, row.frame));
+        EXPECT_EQ(image.rgba, rendered(dir, row.design, row.frame, row.overlay));
     }
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"demo.hud", "edited.hud", "session.txt"}));
 }

@@ -57,6 +57,16 @@ void PreviewScheduler::setFrame(int32_t frame)
     wake_.notify_all();
 }
 
+void PreviewScheduler::setOverlay(bool overlay)
+{
+    {
+        std::lock_guard lock(mutex_);
+        wanted_.overlay = overlay;
+        wanted();
+    }
+    wake_.notify_all();
+}
+
 std::shared_ptr<const PreviewResult> PreviewScheduler::latest() const
 {
     std::lock_guard lock(mutex_);

@@ -48,6 +48,8 @@ public:
     void setSession(std::string block, std::string script, uint64_t sequence);
     // From the page: the frame to show (the nearest one in the range).
     void setFrame(int32_t frame);
+    // From the page: the overlay (the HUD alone with its alpha) or the frame.
+    void setOverlay(bool overlay);
 
     // Null until the first result.
     std::shared_ptr<const PreviewResult> latest() const;

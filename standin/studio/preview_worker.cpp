@@ -13,6 +13,7 @@
 #include "standin/core/filter_instance.h"
 #include "standin/core/host_error.h"
 #include "standin/core/module_host.h"
+#include "standin/core/overlay_alpha.h"
 #include "standin/core/render_loop.h"
 #include "standin/files/scene_file.h"
 #include "standin/images/image_frames.h"
@@ -48,6 +49,8 @@ public:
         if (!request.script.empty())
             replay(stack.front(), request.script);
         fields_ = settingsFields(*static_cast<const HudSettings *>(stack.front().raw()));
+        if (request.overlay)
+            return overlay(stack.front(), request.frame);
         catchUpFrames(stack, setup_.sequenceStart, request.frame, setup_.fps);
         Frame frame = input(request.frame);
         stack.front().process(frame, request.frame, request.frame / setup_.fps);
@@ -95,6 +98,23 @@ private:
         host_.provide(kPanelServices, nullptr);
         if (!player.finish())
             throw HostError(player.error());
+    }
+
+    // The instance rendered over black and a copy of it over white, both
+    // caught up alike, and the overlay made of the two.
+    Frame overlay(FilterInstance &instance, int32_t number)
+    {
+        std::vector<FilterInstance> overBlack, overWhite;
+        overBlack.push_back(std::move(instance));
+        overWhite.emplace_back(host_);
+        overWhite.front().copyFrom(overBlack.front());
+        Frame black(setup_.width, setup_.height), white(setup_.width, setup_.height);
+        white.fill({255, 255, 255, 255});
+        for (auto *stack : {&overBlack, &overWhite})
+            catchUpFrames(*stack, setup_.sequenceStart, number, setup_.fps);
+        overBlack.front().process(black, number, number / setup_.fps);
+        overWhite.front().process(white, number, number / setup_.fps);
+        return overlayFromRenders(black, white);
     }
 
     // A sequence is read again for each request; a still is kept by the source.
@@ -158,7 +178,8 @@ void runPreviewWorker(const PreviewSetup &setup, std::istream &in, std::ostream 
             nlohmann::json request = nlohmann::json::parse(line);
             Frame frame = worker.render({request.at("block").get<std::string>(),
                                          request.at("script").get<std::string>(),
-                                         request.at("frame").get<int32_t>()});
+                                         request.at("frame").get<int32_t>(),
+                                         request.value("overlay", false)});
             answer["width"] = frame.width();
             answer["height"] = frame.height();
             answer["fields"] = worker.fields();
@@ -217,7 +238,8 @@ PreviewImage PreviewProcess::render(const PreviewRequest &request)
 {
     std::string line = nlohmann::json{{"block", request.block},
                                       {"script", request.script},
-                                      {"frame", request.frame}}
+                                      {"frame", request.frame},
+                                      {"overlay", request.overlay}}
                            .dump() +
                        "\n";
     if (!worker_.write(std::as_bytes(std::span(line))))

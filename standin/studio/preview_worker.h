@@ -7,9 +7,9 @@
 // frame.
 //
 // Protocol, over the worker's standard input and output: one request a line
-// as JSON {"block", "script", "frame"}; one answer a line as JSON {"width",
-// "height", "error", "fields"}, followed by width * height * 4 bytes of RGBA (none
-// after an error).
+// as JSON {"block", "script", "frame", "overlay"}; one answer a line as JSON
+// {"width", "height", "error", "fields"}, followed by width * height * 4
+// bytes of RGBA (none after an error).
 #ifndef STANDIN_STUDIO_PREVIEW_WORKER_H
 #define STANDIN_STUDIO_PREVIEW_WORKER_H
 
@@ -40,6 +40,9 @@ struct PreviewRequest {
     std::string block;  // the original design; empty for the defaults
     std::string script; // empty: the block as it is, no panels opened
     int32_t frame = 0;
+    // The HUD alone with its own alpha, as `hud render --overlay` makes it,
+    // in place of the frame through the design.
+    bool overlay = false;
 };
 
 struct PreviewImage {

@@ -183,7 +183,10 @@ RouteReply StudioRoutes::action(const RouteRequest &request) const
 RouteReply StudioRoutes::frame(const RouteRequest &request) const
 {
     try {
-        preview_.setFrame(nlohmann::json::parse(request.body).at("frame").get<int32_t>());
+        const nlohmann::json body = nlohmann::json::parse(request.body);
+        if (body.contains("alpha"))
+            preview_.setOverlay(body.at("alpha").get<bool>());
+        preview_.setFrame(body.at("frame").get<int32_t>());
     } catch (const std::exception &e) {
         return badRequest(std::string("not a frame: ") + e.what());
     }

@@ -267,6 +267,40 @@ test('the slider moves the live items, caught up from the first frame', async ()
   assert.ok(readFileSync(design).equals(before), 'ended without OK: nothing written');
 });
 
+test('"Show alpha" shows the overlay that hud render --overlay writes', async () => {
+  const dir = scratch();
+  const design = path.join(dir, 'tboxes.hud');
+  const examples = path.join(path.dirname(new URL(import.meta.url).pathname), '..', '..', 'examples');
+  copyFileSync(path.join(examples, 'designs', 'tboxes.hud'), design);
+  const overlay = execFileSync(hud, ['render', '--quiet', '--overlay', '--design', design,
+    '--size', '320x240', '--out', '-']);
+  // A tint of each transparency, left to right, and a point beside them.
+  const points = [[40, 100], [110, 100], [190, 100], [260, 100], [5, 5]];
+  const expected = points.map(([x, y]) => Array.from(overlay.subarray((y * 320 + x) * 4, (y * 320 + x) * 4 + 4)));
+  assert.deepEqual(expected.map((p) => p[3]), [255, 192, 128, 64, 0], 'the overlay has the tints\' opacities');
+
+  const studio = await startStudio(design, '--size', '320x240');
+  const page = await browser.newPage({ viewport: { width: 1900, height: 1000 } });
+  await page.goto(studio.url);
+  await panel(page, mainTitle).waitFor();
+  await previewCaughtUp(page);
+  await page.locator('#alpha').check();
+  await page.waitForFunction((alphas) => {
+    const g = document.getElementById('preview').getContext('2d');
+    return alphas.every(([x, y, a]) => g.getImageData(x, y, 1, 1).data[3] === a);
+  }, points.map(([x, y], i) => [x, y, expected[i][3]]));
+  const seen = await pixels(page, points);
+  seen.forEach((p, i) => {
+    // The canvas keeps colour premultiplied: a step or two off in the colour.
+    for (let c = 0; c < 3 && expected[i][3] > 0; ++c)
+      assert.ok(Math.abs(p[c] - expected[i][c]) <= 2, `${points[i]}: ${p} against ${expected[i]}`);
+  });
+  await page.locator('#alpha').uncheck();
+  await page.waitForFunction(() => document.getElementById('preview').getContext('2d').getImageData(5, 5, 1, 1).data[3] === 255);
+  await page.close();
+  assert.equal(await stopStudio(studio), 0);
+});
+
 // One raw HTTP request, so Host and Origin are exactly what the row says.
 function request(address, port, lines) {
   return new Promise((resolve) => {

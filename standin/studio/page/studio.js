@@ -763,7 +763,8 @@ let playing = null;
 function showFrame(frame) {
   $('frame').value = frame;
   $('frame-number').textContent = frame;
-  post('frame', { frame: Number(frame) });
+  // "Show alpha" shows the overlay, the HUD alone with the alpha an editor gets.
+  post('frame', { frame: Number(frame), alpha: $('alpha').checked });
 }
 
 function togglePlay() {
@@ -807,7 +808,7 @@ function start() {
   $('play').addEventListener('click', togglePlay);
   $('guides').addEventListener('change', () => drawOverlay());
   window.addEventListener('resize', () => built.forEach(keepInWindow));
-  $('alpha').addEventListener('change', () => { if (studio.preview) studio.preview.number = 0; loadPreview(); });
+  $('alpha').addEventListener('change', () => showFrame($('frame').value));
   const overlay = $('overlay');
   overlay.addEventListener('pointerdown', onPointerDown);
   overlay.addEventListener('pointermove', onPointerMove);
