@@ -439,3 +439,63 @@ TEST(OverlayComposite, EachOutputKeepsTheOverlayInItsOwnForm)
             << "a video with alpha: " << probe;
     }
 }
+
+TEST(OverlayOptions, WhatEachRenderSaysAndWrites)
+{
+    struct Case {
+        const char *what;
+        std::vector<std::string> args;
+        int status;
+        std::string err;                 // standard error, whole
+        std::vector<std::string> files; // written, besides the inputs
+    };
+    const std::string demo = std::string(HUD_EXAMPLES_DIR) + "/demo.hud"; // HUD to Alpha on
+    const std::string radar = std::string(HUD_EXAMPLES_DIR) + "/designs/radar.hud";
+    const Case cases[] = {
+        {"the default: the overlay, HUD to Alpha ignored",
+         {"render", "--design", demo, "--out", "o.png"}, 0,
+         "hud: note: the overlay makes its own alpha; \"HUD to Alpha\" is ignored\n", {"o.png"}},
+        {"said once for all the layers",
+         {"render", "--layers", "--design", demo, "--frames", "0-1", "--out", "l_%d.png"}, 0,
+         "hud: note: the overlay makes its own alpha; \"HUD to Alpha\" is ignored\n",
+         {"l_0-blinkers.png", "l_0-boxes.png", "l_0-circles.png", "l_0-coords.png",
+          "l_0-crosses.png", "l_0-horizon.png", "l_0-lines.png", "l_0-meters.png",
+          "l_0-radar.png", "l_0-tboxes.png", "l_1-blinkers.png", "l_1-boxes.png",
+          "l_1-circles.png", "l_1-coords.png", "l_1-crosses.png", "l_1-horizon.png",
+          "l_1-lines.png", "l_1-meters.png", "l_1-radar.png", "l_1-tboxes.png"}},
+        {"a layer per family on, a video each",
+         {"render", "--layers", "--design", radar, "--frames", "0-1", "--out", "o.webm"}, 0, "",
+         {"o-radar.webm"}},
+        {"over black with HUD to Alpha off: warned",
+         {"render", "--over-black", "--design", radar, "--out", "o.png"}, 0,
+         "hud: warning: over black frames with alpha 0 and \"HUD to Alpha\" off, every pixel of "
+         "the output is transparent\n",
+         {"o.png"}},
+        {"over black with HUD to Alpha on: no warning",
+         {"render", "--over-black", "--design", demo, "--out", "o.png"}, 0, "", {"o.png"}},
+        {"the overlay takes no --in",
+         {"render", "--overlay", "--design", radar, "--in", "o.png", "--out", "p.png"}, 2,
+         "hud: error: --overlay renders the HUD alone: it takes no --in (give --size and "
+         "--frames)\n",
+         {}},
+        {"nor does over black",
+         {"render", "--over-black", "--design", radar, "--in", "o.png", "--out", "p.png"}, 2,
+         "hud: error: --over-black is for a render without --in\n", {}},
+        {"layers are not one stream",
+         {"render", "--layers", "--design", radar, "--out", "-"}, 2,
+         "hud: error: --layers writes one output per family: --out - is one stream\n", {}},
+        {"layers split one instance",
+         {"render", "--layers", "--design", radar, "--design", demo, "--out", "o.png"}, 2,
+         "hud: error: --layers splits one filter instance, and the render has 2 (the scene's "
+         "and --design's)\n",
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const HudRun run = runHud(dir, c.args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(dir.list(), c.files);
+    }
+}

@@ -123,6 +123,7 @@ void renderLayers(const RenderOptions &o, const std::vector<std::optional<std::s
     const std::vector<HudFamily> families = familiesOn(blocks);
     if (families.empty())
         throw HostError("--layers: the designs draw no item, so there is no layer to render");
+    tellAboutAlpha(o, blocks);
     for (HudFamily family : families) {
         RenderOptions layer = o;
         layer.layers = false;
@@ -146,12 +147,12 @@ int32_t readCountOption(std::string_view option, std::string_view text, int32_t 
 void runRender(RenderOptions options)
 {
     RenderJob job = planRender(options);
-    if (options.out)
-        tellAboutAlpha(options, job.blocks);
     if (job.layers) {
         renderLayers(options, job.blocks);
         return;
     }
+    if (options.out)
+        tellAboutAlpha(options, job.blocks);
     RenderLanes lanes(job.host, job.scene.scene, job.blocks, job.lanes, job.laneOutput);
 
     const Rendered rendered = render(lanes, job, options);
