@@ -80,4 +80,18 @@ Frame premultipliedOverlayFromRenders(const Frame &overBlack, const Frame &overW
     });
 }
 
+Frame renderOverlay(std::vector<FilterInstance> &overBlack, std::vector<FilterInstance> &overWhite,
+                    ImageSize size, int32_t number, double time, bool premultiplied)
+{
+    Frame black(size.width, size.height);
+    Frame white(size.width, size.height);
+    white.fill({255, 255, 255, 255});
+    for (FilterInstance &instance : overBlack)
+        instance.process(black, number, time);
+    for (FilterInstance &instance : overWhite)
+        instance.process(white, number, time);
+    return premultiplied ? premultipliedOverlayFromRenders(black, white)
+                         : overlayFromRenders(black, white);
+}
+
 } // namespace standin

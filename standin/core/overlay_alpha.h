@@ -9,6 +9,10 @@
 #ifndef STANDIN_CORE_OVERLAY_ALPHA_H
 #define STANDIN_CORE_OVERLAY_ALPHA_H
 
+#include <cstdint>
+#include <vector>
+
+#include "standin/core/filter_instance.h"
 #include "standin/core/frame.h"
 
 namespace standin {
@@ -23,6 +27,13 @@ Frame overlayFromRenders(const Frame &overBlack, const Frame &overWhite);
 // The same overlay with premultiplied colour, as EXR keeps it: the colour
 // is the render over black itself, the alpha as above.
 Frame premultipliedOverlayFromRenders(const Frame &overBlack, const Frame &overWhite);
+
+// One frame of the overlay, of the size given: the frame through overBlack
+// over black and through overWhite over white (stacks loaded alike that
+// have processed the same frames, so that their blinker phases agree), and
+// the overlay made of the two.
+Frame renderOverlay(std::vector<FilterInstance> &overBlack, std::vector<FilterInstance> &overWhite,
+                    ImageSize size, int32_t number, double time, bool premultiplied);
 
 } // namespace standin
 

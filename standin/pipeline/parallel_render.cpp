@@ -9,6 +9,7 @@
 #include <exception>
 #include <string>
 
+#include "standin/core/overlay_alpha.h"
 #include "standin/pipeline/module_copies.h"
 
 namespace standin {
@@ -170,9 +171,9 @@ int64_t renderInParallel(RenderLanes &lanes, FrameSource &source, FrameSink &sin
                               plan.fps);
                 const double time = job->time.value_or(job->number / plan.fps);
                 if (lanes.output_ != LaneOutput::burnIn)
-                    job->frame = renderOverlayFrame(lane.stack, lane.overWhite,
-                                                    job->frame->width(), job->frame->height(),
-                                                    job->number, time, lanes.output_);
+                    job->frame = renderOverlay(
+                        lane.stack, lane.overWhite, {job->frame->width(), job->frame->height()},
+                        job->number, time, lanes.output_ == LaneOutput::premultipliedOverlay);
                 else
                     for (FilterInstance &instance : lane.stack)
                         instance.process(*job->frame, job->number, time);

@@ -28,7 +28,7 @@
 #include "standin/core/module_host.h"
 #include "standin/core/render_loop.h"
 #include "standin/core/scene.h"
-#include "standin/pipeline/overlay_lanes.h"
+#include "standin/pipeline/lane_output.h"
 
 namespace standin {
 

@@ -108,13 +108,10 @@ private:
         overBlack.push_back(std::move(instance));
         overWhite.emplace_back(host_);
         overWhite.front().copyFrom(overBlack.front());
-        Frame black(setup_.width, setup_.height), white(setup_.width, setup_.height);
-        white.fill({255, 255, 255, 255});
         for (auto *stack : {&overBlack, &overWhite})
             catchUpFrames(*stack, setup_.sequenceStart, number, setup_.fps);
-        overBlack.front().process(black, number, number / setup_.fps);
-        overWhite.front().process(white, number, number / setup_.fps);
-        return overlayFromRenders(black, white);
+        return renderOverlay(overBlack, overWhite, {setup_.width, setup_.height}, number,
+                             number / setup_.fps, false);
     }
 
     // A sequence is read again for each request; a still is kept by the source.
