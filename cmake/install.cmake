@@ -4,6 +4,8 @@
 # the manual pages in share/man/.
 install(TARGETS hud RUNTIME DESTINATION bin)
 install(TARGETS kelvra_hud LIBRARY DESTINATION ${HUD_INSTALL_MODULE_DIR})
+# hud's OpenImageIO part, loaded from beside the module on first use.
+install(TARGETS kelvra_hud_images LIBRARY DESTINATION ${HUD_INSTALL_MODULE_DIR})
 install(TARGETS hud_console RUNTIME DESTINATION ${HUD_INSTALL_MODULE_DIR})
 install(DIRECTORY examples/ DESTINATION share/kelvra-hud/examples USE_SOURCE_PERMISSIONS)
 install(FILES README.md docs/design.md DESTINATION share/doc/kelvra-hud)

@@ -11,7 +11,7 @@ root=$PWD
 out=${1:-}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(settings scene edit design)
+[ ${#targets[@]} -gt 0 ] || targets=(settings scene edit design png)
 
 scripts/install-deps.sh
 cmake --preset fuzz-coverage >/dev/null

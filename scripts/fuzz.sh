@@ -2,7 +2,7 @@
 # Runs every fuzz target (or those named) for SECONDS each, all at once,
 # one core each, on its seed corpus in fuzz/corpus/<target>/.
 #
-#   scripts/fuzz.sh [SECONDS] [TARGET...]     # default 600 s; settings scene edit design
+#   scripts/fuzz.sh [SECONDS] [TARGET...]     # default 600 s; settings scene edit design png
 #
 # The seed corpora are only read: what the fuzzer finds and keeps goes to
 # a working folder, by default a fresh temporary one that is removed again
@@ -16,7 +16,7 @@ root=$PWD
 seconds=${1:-600}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(settings scene edit design)
+[ ${#targets[@]} -gt 0 ] || targets=(settings scene edit design png)
 
 scripts/install-deps.sh
 cmake --preset fuzz >/dev/null

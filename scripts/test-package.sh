@@ -41,6 +41,10 @@ hud render --quiet --design /usr/share/kelvra-hud/examples/designs/radar.hud \
   --scene /usr/share/kelvra-hud/examples/demo-scene.json --frames 0-2 --out f_%04d.png
 [ -s f_0000.png ] && [ -s f_0002.png ] || fail "hud render wrote no frames"
 hud render --demo --quiet --frames 0-1 && [ -s hud-demo/frame_0001.png ] || fail "the demo did not render"
+# A TIFF goes through the image library's part, loaded from lib/kelvra-hud/.
+hud render --demo --quiet --frames 0 --size 32x32 --out still.tif &&
+  hud render --demo --quiet --frames 0 --in still.tif --out from-tiff.png && [ -s from-tiff.png ] ||
+  fail "the image library's part did not load"
 /usr/lib/kelvra-hud/hud-console --new --save saved && [ -s saved-0.hud ] || fail "hud-console did not run"
 MANWIDTH=80 man hud-render >man.txt && grep -q 'sequence-start' man.txt || fail "man hud-render shows nothing"
 [ -s /usr/share/doc/kelvra-hud/design.md ] || fail "no design reference"

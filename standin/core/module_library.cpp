@@ -31,16 +31,16 @@ std::filesystem::path runningProgram()
 
 } // namespace
 
-std::string defaultModulePath()
+std::string companionFilePath(const std::string &fileName)
 {
     // Relative to the running program: beside it (hud-console where it is
     // installed), the installed tree's lib folder (bin/hud), or the build
     // tree, whose programs sit one folder below the module.
     const std::filesystem::path program = runningProgram();
     const std::filesystem::path candidates[] = {
-        HUD_MODULE_FILE_NAME,
-        std::filesystem::path("..") / HUD_INSTALLED_MODULE_DIR / HUD_MODULE_FILE_NAME,
-        std::filesystem::path("..") / HUD_MODULE_FILE_NAME,
+        fileName,
+        std::filesystem::path("..") / HUD_INSTALLED_MODULE_DIR / fileName,
+        std::filesystem::path("..") / fileName,
     };
     if (!program.empty()) {
         for (const std::filesystem::path &candidate : candidates) {
@@ -52,6 +52,11 @@ std::string defaultModulePath()
     }
     // Nothing found: the name the load error then reports.
     return (program.parent_path() / candidates[1]).lexically_normal().string();
+}
+
+std::string defaultModulePath()
+{
+    return companionFilePath(HUD_MODULE_FILE_NAME);
 }
 
 namespace {

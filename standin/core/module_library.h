@@ -13,6 +13,8 @@ namespace standin {
 // The module that came with this program: beside it, in the installed
 // tree's lib/kelvra-hud/, or in the build tree; what `--module` overrides.
 std::string defaultModulePath();
+// A file that came with this program, looked for where the module is.
+std::string companionFilePath(const std::string &fileName);
 
 class ModuleLibrary {
 public:

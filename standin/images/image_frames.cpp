@@ -1,23 +1,18 @@
 #include "standin/images/image_frames.h"
 
-#include <OpenImageIO/filesystem.h>
-#include <OpenImageIO/imageio.h>
-
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
-#include <cmath>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include "standin/core/host_error.h"
 #include "standin/core/memory_budget.h"
 #include "standin/files/atomic_file.h"
+#include "standin/images/image_library.h"
 #include "standin/images/library_chatter.h"
 #include "standin/images/png_file.h"
 
@@ -25,29 +20,12 @@ namespace standin {
 
 namespace {
 
-// The library's error text as one line: its lines joined, repeats dropped.
-std::string oneLine(const std::string &text, const std::string &fallback)
+bool namesPng(const std::string &path)
 {
-    std::vector<std::string> lines;
-    size_t from = 0;
-    while (from <= text.size()) {
-        size_t end = std::min(text.find('\n', from), text.size());
-        std::string line = text.substr(from, end - from);
-        while (!line.empty() && line.back() == ' ')
-            line.pop_back();
-        if (!line.empty() && std::find(lines.begin(), lines.end(), line) == lines.end())
-            lines.push_back(line);
-        from = end + 1;
-    }
-    std::string joined;
-    for (const std::string &line : lines)
-        joined += (joined.empty() ? "" : "; ") + line;
-    return joined.empty() ? fallback : joined;
-}
-
-std::string oiioError(const std::string &fallback)
-{
-    return oneLine(OIIO::geterror(), fallback);
+    std::string ext = std::filesystem::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext == ".png";
 }
 
 std::string sizeText(int64_t w, int64_t h)
@@ -107,42 +85,61 @@ std::optional<Frame> readOwnPng(const std::string &path)
     }
 }
 
-std::unique_ptr<OIIO::ImageInput> openInput(const std::string &path)
+// A file open in the image library, closed when dropped.
+struct LibraryFile {
+    LibraryFile(const ImageLibraryCalls &c, void *f, const ImageLayout &l)
+        : calls(c), file(f), layout(l)
+    {
+    }
+    const ImageLibraryCalls &calls;
+    void *file;
+    ImageLayout layout;
+    LibraryFile(const LibraryFile &) = delete;
+    LibraryFile &operator=(const LibraryFile &) = delete;
+    ~LibraryFile()
+    {
+        if (file)
+            calls.close(file);
+    }
+};
+
+const ImageLibraryCalls &libraryFor(const std::string &what)
+{
+    try {
+        return imageLibrary();
+    } catch (const HostError &e) {
+        throw HostError(what + ": " + e.what());
+    }
+}
+
+std::unique_ptr<LibraryFile> openInput(const std::string &path)
 {
     checkReadable(path);
-    OIIO::ImageSpec config;
-    config.attribute("oiio:UnassociatedAlpha", 1);
-    QuietLibrary quiet;
-    auto in = OIIO::ImageInput::open(path, &config);
-    if (!in)
-        throw HostError("cannot read image " + path + ": " + oiioError("unknown format"));
-    const OIIO::ImageSpec layout = in->spec_dimensions(0);
+    const ImageLibraryCalls &calls = libraryFor("cannot read image " + path);
+    std::string error;
+    ImageLayout layout{};
+    void *file;
+    {
+        QuietLibrary quiet;
+        file = calls.open(path.c_str(), &layout, &error);
+    }
+    if (!file)
+        throw HostError("cannot read image " + path + ": " + error);
+    auto in = std::make_unique<LibraryFile>(calls, file, layout);
     if (layout.width <= 0 || layout.height <= 0 || layout.width > kMaxFrameSide ||
         layout.height > kMaxFrameSide || layout.depth > 1)
         throw HostError("cannot use image " + path + ": its size " +
                         sizeText(layout.width, layout.height) + " is outside 1..65535");
-    if (layout.nchannels < 1)
+    if (layout.channels < 1)
         throw HostError("cannot use image " + path + ": it has no channels");
     // What readImage holds at once: the samples as read (floats for float
     // formats, converted to bytes after) and the frame.
-    const auto base = static_cast<OIIO::TypeDesc::BASETYPE>(layout.format.basetype);
-    const bool isFloat = base == OIIO::TypeDesc::HALF || base == OIIO::TypeDesc::FLOAT ||
-                         base == OIIO::TypeDesc::DOUBLE;
     // In floating point: a header's channel count times its area can pass 2^64.
-    const double count = static_cast<double>(layout.width) * layout.height;
-    const double need = count * layout.nchannels * (isFloat ? 5 : 1) + count * 4;
+    const double count = static_cast<double>(layout.width) * static_cast<double>(layout.height);
+    const double need = count * layout.channels * (layout.isFloat ? 5 : 1) + count * 4;
     checkMemory(need < 1.8e19 ? static_cast<uint64_t>(need) : UINT64_MAX,
                 "reading the " + sizeText(layout.width, layout.height) + " image " + path);
     return in;
-}
-
-uint8_t fromFloat(float v)
-{
-    if (!(v > 0.0f)) // also NaN
-        return 0;
-    if (v >= 1.0f)
-        return 255;
-    return static_cast<uint8_t>(std::floor(v * 255.0f + 0.5f));
 }
 
 } // namespace
@@ -154,8 +151,7 @@ ImageSize readImageSize(const std::string &path)
     if (const auto size = pngHeaderSize(start.data(), start.size()))
         return *size;
     auto in = openInput(path);
-    const OIIO::ImageSpec layout = in->spec_dimensions(0);
-    return {layout.width, layout.height};
+    return {static_cast<int32_t>(in->layout.width), static_cast<int32_t>(in->layout.height)};
 }
 
 Frame readImage(const std::string &path)
@@ -164,38 +160,32 @@ Frame readImage(const std::string &path)
     if (auto frame = readOwnPng(path))
         return std::move(*frame);
     auto in = openInput(path);
-    const OIIO::ImageSpec layout = in->spec_dimensions(0);
-    const int channels = layout.nchannels;
-    const size_t count = static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height);
+    const ImageLayout layout = in->layout;
+    const int channels = layout.channels;
+    const auto width = static_cast<int32_t>(layout.width);
+    const auto height = static_cast<int32_t>(layout.height);
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     const size_t values = count * static_cast<size_t>(channels);
 
     // Not zeroed first: a read that succeeds fills every byte, and a frame
     // is megabytes.
     std::unique_ptr<uint8_t[]> bytes(new uint8_t[values]);
-    const auto base = static_cast<OIIO::TypeDesc::BASETYPE>(layout.format.basetype);
-    const bool isFloat = base == OIIO::TypeDesc::HALF || base == OIIO::TypeDesc::FLOAT ||
-                         base == OIIO::TypeDesc::DOUBLE;
+    std::string error;
     bool ok;
-    QuietLibrary quiet;
-    if (isFloat) {
-        std::vector<float> floats(values);
-        ok = in->read_image(0, 0, 0, channels, OIIO::TypeDesc::FLOAT, floats.data());
-        std::transform(floats.begin(), floats.end(), bytes.get(), fromFloat);
-    } else {
-        ok = in->read_image(0, 0, 0, channels, OIIO::TypeDesc::UINT8, bytes.get());
+    {
+        QuietLibrary quiet;
+        ok = in->calls.read(std::exchange(in->file, nullptr), bytes.get(), &error);
     }
     if (!ok)
-        throw HostError("cannot read image " + path + ": " +
-                        oneLine(in->geterror(), oiioError("the read failed")));
-    in->close();
+        throw HostError("cannot read image " + path + ": " + error);
 
-    int alpha = layout.alpha_channel;
+    int alpha = layout.alphaChannel;
     if (alpha < 0 && (channels == 2 || channels == 4))
         alpha = channels - 1;
     if (channels == 4 && alpha == 3)
-        return Frame::fromRgba8(layout.width, layout.height, bytes.get());
+        return Frame::fromRgba8(width, height, bytes.get());
     const bool grey = channels < 3;
-    Frame frame(layout.width, layout.height);
+    Frame frame(width, height);
     uint8_t *r = frame.plane(FRAME_RED), *g = frame.plane(FRAME_GREEN);
     uint8_t *b = frame.plane(FRAME_BLUE), *a = frame.plane(FRAME_ALPHA);
     const auto step = static_cast<size_t>(channels);
@@ -211,130 +201,41 @@ Frame readImage(const std::string &path)
 
 bool canWriteImage(const std::string &path)
 {
+    // PNG, the usual output, without loading the image library.
+    if (namesPng(path))
+        return true;
+    const ImageLibraryCalls &calls = libraryFor("cannot write image " + path);
     QuietLibrary quiet;
-    auto out = OIIO::ImageOutput::create(path);
-    if (!out)
-        OIIO::geterror(); // consumed: the caller reports its own message
-    return out != nullptr;
+    return calls.canWrite(path.c_str());
 }
-
-namespace {
-
-// For the few writers that take no I/O proxy: they write to an anonymous
-// in-memory file by its /proc name, and its bytes are read back.
-class MemoryFile {
-public:
-    explicit MemoryFile(const std::string &target)
-        : target_(target), fd_(::memfd_create("hud-image", MFD_CLOEXEC))
-    {
-        if (fd_ < 0)
-            throw HostError("cannot write image " + target + ": " + std::strerror(errno));
-    }
-    ~MemoryFile() { ::close(fd_); }
-    MemoryFile(const MemoryFile &) = delete;
-    MemoryFile &operator=(const MemoryFile &) = delete;
-
-    std::string name() const { return "/proc/self/fd/" + std::to_string(fd_); }
-    std::vector<unsigned char> bytes() const
-    {
-        std::vector<unsigned char> data;
-        const off_t size = ::lseek(fd_, 0, SEEK_END);
-        if (size >= 0) {
-            data.resize(static_cast<size_t>(size));
-            size_t got = 0;
-            while (got < data.size()) {
-                ssize_t n = ::pread(fd_, data.data() + got, data.size() - got,
-                                    static_cast<off_t>(got));
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    break;
-                got += static_cast<size_t>(n);
-            }
-            if (got == data.size())
-                return data;
-        }
-        throw HostError("cannot write image " + target_ + ": " + std::strerror(errno));
-    }
-
-private:
-    std::string target_;
-    int fd_;
-};
-
-} // namespace
-
-namespace {
-
-bool namesPng(const std::string &path)
-{
-    std::string ext = std::filesystem::path(path).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext == ".png";
-}
-
-} // namespace
 
 std::vector<unsigned char> encodeImage(const std::string &path, const Frame &frame,
                                        const ImageWriteSettings &settings)
 {
+    const std::string failed = "cannot write image " + path;
     if (namesPng(path) && settings.pngCompression == ImageWriteSettings::kFastPngCompression) {
         try {
             return encodePng(frame, 1);
         } catch (const HostError &e) {
-            throw HostError("cannot write image " + path + ": " + e.what());
+            throw HostError(failed + ": " + e.what());
         }
     }
-    QuietLibrary quiet;
-    auto out = OIIO::ImageOutput::create(path);
-    if (!out)
-        throw HostError("cannot write image " + path + ": " +
-                        oiioError("no image format for this name"));
-    const int channels = out->supports("alpha") ? 4 : 3;
-    OIIO::ImageSpec layout(frame.width(), frame.height(), channels, OIIO::TypeDesc::UINT8);
-    if (channels == 4)
-        layout.alpha_channel = 3;
-    layout.attribute("oiio:UnassociatedAlpha", 1);
-    layout.attribute("png:compressionLevel", settings.pngCompression);
-    layout.attribute("png:filter", settings.pngFilter);
-    const std::string format = out->format_name();
-    if (format == "openexr")
-        layout.attribute("compression", settings.exrCompression);
-    else if (format == "tiff")
-        layout.attribute("compression", settings.tiffCompression);
-
-    std::vector<uint8_t> rgba = frame.toRgba8();
-    if (channels == 3) {
-        size_t count = rgba.size() / 4;
-        for (size_t i = 0; i < count; ++i)
-            for (size_t c = 0; c < 3; ++c)
-                rgba[i * 3 + c] = rgba[i * 4 + c];
-        rgba.resize(count * 3);
+    const ImageLibraryCalls &calls = libraryFor(failed);
+    const std::vector<uint8_t> rgba = frame.toRgba8();
+    const ImageEncoding encoding = {settings.pngCompression, settings.pngFilter,
+                                    settings.exrCompression.c_str(),
+                                    settings.tiffCompression.c_str()};
+    std::vector<unsigned char> bytes;
+    std::string error;
+    bool ok;
+    {
+        QuietLibrary quiet;
+        ok = calls.encode(path.c_str(), rgba.data(), frame.width(), frame.height(), &encoding,
+                          &bytes, &error);
     }
-
-    const auto failed = [&] {
-        return HostError("cannot write image " + path + ": " +
-                         oneLine(out->geterror(), oiioError("the encoder failed")));
-    };
-    std::vector<unsigned char> encoded;
-    OIIO::Filesystem::IOVecOutput memory(encoded);
-    std::optional<MemoryFile> file;
-    std::string name = path;
-    if (out->supports("ioproxy")) {
-        if (!out->set_ioproxy(&memory))
-            throw failed();
-    } else {
-        file.emplace(path);
-        name = file->name();
-    }
-    if (!out->open(name, layout))
-        throw failed();
-    bool ok = out->write_image(OIIO::TypeDesc::UINT8, rgba.data());
-    ok = out->close() && ok;
     if (!ok)
-        throw failed();
-    return file ? file->bytes() : encoded;
+        throw HostError(failed + ": " + error);
+    return bytes;
 }
 
 void writeImage(const std::string &path, const Frame &frame, const ImageWriteSettings &settings)

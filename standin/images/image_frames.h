@@ -1,7 +1,9 @@
-// Frames as image files, through OpenImageIO: any format it reads (PNG,
-// EXR, TIFF, JPEG, TGA, ...) in, RGBA 8-bit out in the format the file
-// name's extension picks. Colour and alpha stay unassociated (straight),
-// as the host's planes are.
+// Frames as image files: any format OpenImageIO reads (PNG, EXR, TIFF,
+// JPEG, TGA, ...) in, RGBA 8-bit out in the format the file name's
+// extension picks. Colour and alpha stay unassociated (straight), as the
+// host's planes are. PNG frames are written, and the common ones read, by
+// our own codec (png_file.h); OpenImageIO is loaded only when a file needs
+// it (image_library.h).
 #ifndef STANDIN_IMAGES_IMAGE_FRAMES_H
 #define STANDIN_IMAGES_IMAGE_FRAMES_H
 
