@@ -29,9 +29,10 @@ Frame readImage(const std::string &path);
 
 // How the encoders compress, by format.
 struct ImageWriteSettings {
-    // 0 (none) to 9 (smallest). 1 is our own encoder on igzip's level 1,
-    // five times quicker than libpng at zlib level 3 for files about 2 %
-    // larger; every other level is zlib's through libpng.
+    // 0 (none) to 9 (smallest). 1 is our own encoder (igzip's level 1,
+    // the Paeth filter), about five times quicker than libpng at zlib
+    // level 3 for files of much the same size; every other level is zlib's
+    // through libpng.
     static constexpr int kFastPngCompression = 1;
     int pngCompression = kFastPngCompression;
     // libpng's row filters to choose from: "up" alone (0x20) costs a third

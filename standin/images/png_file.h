@@ -2,7 +2,7 @@
 // checksums by Intel ISA-L (igzip), several times quicker than zlib for
 // files a few per cent larger.
 //
-// The writer makes 8-bit RGBA with the "up" filter on every row. The reader
+// The writer makes 8-bit RGBA with the Paeth filter on every row. The reader
 // takes the common kinds: 8 or 16 bits, grey, grey and alpha, RGB or RGBA,
 // not interlaced. Every other PNG (a palette, fewer bits, interlacing, a
 // transparent colour key, a critical chunk it does not know) is left to the
