@@ -21,9 +21,10 @@ struct Files {
 // a.png, d.hud (a design), s.json, f_0001.png, f_0002.png, edit.txt
 Files prepare(const TempDir &dir)
 {
+    // One encoding copied, so that each input is compared with its own bytes.
     standin::writeImage((dir / "a.png").string(), standin::Frame(3, 2));
-    standin::writeImage((dir / "f_0001.png").string(), standin::Frame(3, 2));
-    standin::writeImage((dir / "f_0002.png").string(), standin::Frame(3, 2));
+    std::filesystem::copy_file(dir / "a.png", dir / "f_0001.png");
+    std::filesystem::copy_file(dir / "a.png", dir / "f_0002.png");
     dir.write("d.hud", TempDir::read(std::string(HUD_EXAMPLES_DIR) + "/demo.hud"));
     dir.write("s.json", "{\"fps\": 25}\n");
     dir.write("edit.txt", mainLine + "set \"Pixel Expand :\" 2\nok\n");
