@@ -32,7 +32,7 @@ declare -A allowed=(
   [standin/video]="host standin/core standin/files standin/video"
   [standin/telemetry]="host standin/core standin/files standin/process standin/telemetry"
   [standin/pipeline]="host standin/core standin/files standin/images standin/video standin/demo standin/pipeline"
-  [standin/studio]="$module standin/core standin/files standin/images standin/panels standin/process standin/settings standin/demo standin/telemetry standin/studio"
+  [standin/studio]="$module standin/core standin/files standin/images standin/panels standin/process standin/settings standin/demo standin/telemetry standin/video standin/studio"
   [standin/console]="$module standin/core standin/files standin/panels standin/settings standin/demo standin/console"
   [standin/cli]="$module standin/core standin/files standin/images standin/panels standin/settings standin/demo standin/video standin/pipeline standin/studio standin/reference standin/telemetry standin/cli"
 )

@@ -375,9 +375,17 @@ TEST(StudioPreview, RendersTheReplayedSessionAsHudRenderDoesTheSavedDesign)
     ASSERT_NE(rendered(dir, "edited.hud", 0), rendered(dir, "demo.hud", 0));
     ASSERT_NE(rendered(dir, "demo.hud", 37), rendered(dir, "demo.hud", 0));
 
+    // A black still under the preview, as --over-black gives hud render
+    // (without --in the preview lies over the demo footage).
+    ASSERT_EQ(runHud(dir, {"new", "blank.hud"}).status, 0);
+    HudRun black = runHud(dir, {"render", "--quiet", "--over-black", "--design", "blank.hud", "--size",
+                                "160x120", "--out", "black.png", "--module", HUD_MODULE_PATH});
+    ASSERT_EQ(black.status, 0) << black.err;
+
     standin::PreviewSetup setup;
     setup.modulePath = HUD_MODULE_PATH;
     setup.scene = HUD_EXAMPLES_DIR "/demo-scene.json";
+    setup.in = (dir / "black.png").string();
     setup.width = 160;
     setup.height = 120;
     setup.sequenceStart = 0;
@@ -414,7 +422,8 @@ TEST(StudioPreview, RendersTheReplayedSessionAsHudRenderDoesTheSavedDesign)
         EXPECT_EQ(image.height, 120);
         EXPECT_EQ(image.rgba, rendered(dir, row.design, row.frame, row.overlay));
     }
-    EXPECT_EQ(dir.list(), (std::vector<std::string>{"demo.hud", "edited.hud", "session.txt"}));
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"black.png", "blank.hud", "demo.hud",
+                                                    "edited.hud", "session.txt"}));
 }
 
 } // namespace

@@ -19,7 +19,9 @@
 #include "standin/images/image_frames.h"
 #include "standin/panels/edit_script.h"
 #include "standin/panels/edit_session.h"
+#include "standin/demo/demo_design.h"
 #include "standin/studio/design_folder.h"
+#include "standin/studio/preview_footage.h"
 #include "shell/hud_settings_fields.h"
 
 namespace standin {
@@ -30,13 +32,9 @@ class Worker {
 public:
     explicit Worker(const PreviewSetup &setup) : setup_(setup), host_(hostOptions(setup))
     {
-        if (setup.scene)
-            host_.scene() = readSceneFile(*setup.scene).scene;
-        if (setup.in)
-            source_ = std::make_unique<ImageFrameSource>(FramePattern(*setup.in),
-                                                         ImageSize{setup.width, setup.height});
-        else
-            source_ = std::make_unique<BlackSource>(setup.width, setup.height);
+        host_.scene() = setup.scene ? readSceneFile(*setup.scene).scene
+                                    : parseSceneText(demo::sceneText(), "the demo scene", ".").scene;
+        source_ = previewFootage(setup.in, host_.scene(), {setup.width, setup.height}, setup.fps);
     }
 
     Frame render(const PreviewRequest &request)

@@ -29,7 +29,7 @@ namespace standin {
 struct PreviewSetup {
     std::string modulePath;
     std::optional<std::filesystem::path> scene;
-    std::optional<std::string> in; // image or pattern; black frames without
+    std::optional<std::string> in; // a video, an image or a pattern; the demo footage without
     int32_t width = 640, height = 480;
     double fps = 30;
     int32_t sequenceStart = 0;       // where the blinker phases start

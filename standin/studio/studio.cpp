@@ -12,11 +12,13 @@
 #include "standin/core/filter_instance.h"
 #include "standin/core/module_host.h"
 #include "standin/files/design_file.h"
+#include "standin/demo/demo_design.h"
 #include "standin/files/frame_pattern.h"
 #include "standin/files/scene_file.h"
 #include "standin/panels/edit_session.h"
 #include "standin/studio/browser_driver.h"
 #include "standin/studio/item_layout.h"
+#include "standin/studio/preview_footage.h"
 #include "standin/studio/preview_scheduler.h"
 #include "standin/studio/session_channel.h"
 #include "standin/studio/studio_server.h"
@@ -135,20 +137,24 @@ FrameSpan sceneKeyRange(const Scene &scene)
 
 void runStudio(const StudioOptions &options, std::ostream &out)
 {
-    SceneDocument scene;
-    if (options.scene)
-        scene = readSceneFile(*options.scene);
-    const double fps = resolveFps(std::nullopt, scene.scene);
-    const FrameSpan frames = options.frames.value_or(sceneKeyRange(scene.scene));
+    // Without --scene the demo's scene, so that every live item has objects
+    // to follow on a new design.
+    const SceneDocument scene = options.scene
+                                    ? readSceneFile(*options.scene)
+                                    : parseSceneText(demo::sceneText(), "the demo scene", ".");
+    const std::optional<Footage> footage =
+        options.in ? std::optional(probeFootage(*options.in)) : std::nullopt;
+    const double fps = footage && footage->fps ? *footage->fps : resolveFps(std::nullopt, scene.scene);
+    const FrameSpan frames = options.frames.value_or(
+        footage && footage->frames ? *footage->frames : sceneKeyRange(scene.scene));
 
     ImageSize size = options.size.value_or(ImageSize{640, 480});
-    if (options.in) {
-        FramePattern pattern(*options.in);
-        ImageSize first = readImageSize(pattern.name(frames.first));
-        if (options.size && (options.size->width != first.width || options.size->height != first.height))
-            throw HostError("--in " + pattern.name(frames.first) + " is " + std::to_string(first.width) +
-                            "x" + std::to_string(first.height) + ", not the size of --size");
-        size = first;
+    if (footage) {
+        if (options.size && (options.size->width != footage->size.width ||
+                             options.size->height != footage->size.height))
+            throw HostError("--in " + *options.in + " is " + std::to_string(footage->size.width) + "x" +
+                            std::to_string(footage->size.height) + ", not the size of --size");
+        size = footage->size;
     }
 
     HostOptions hostOptions;
@@ -198,6 +204,9 @@ void runStudio(const StudioOptions &options, std::ostream &out)
         session["size"] = {{"width", size.width}, {"height", size.height}};
         session["script"] = driver.sessionScript();
         session["layout"] = layout;
+        session["footage"] = options.in ? fs::path(*options.in).filename().string() : "the demo footage";
+        if (!options.scene)
+            session["sceneNote"] = "No --scene: the item lists offer the demo scene's objects";
         channel.publish(std::move(session));
         preview.setSession(file.value_or(""), open ? script : std::string(), driver.sequence());
     };

@@ -118,12 +118,13 @@ test('a box set in the panels shows in the preview, OK saves it, and the exporte
 
   // Base size Low (320 x 240) at 1280 x 720: x * 4, y * 3. The outline runs
   // over columns 80 to 240 and rows 90 to 240, in the default white.
-  const white = [255, 255, 255, 255], black = [0, 0, 0, 255];
+  const white = [255, 255, 255, 255];
   const on = [[80, 90], [240, 90], [80, 240], [240, 240], [160, 90], [80, 165], [240, 165], [160, 240]];
   const off = [[79, 90], [241, 90], [160, 89], [160, 241], [160, 165], [81, 91]];
   const seen = await pixels(page, [...on, ...off]);
   on.forEach((p, i) => assert.deepEqual(seen[i], white, `outline at ${p}`));
-  off.forEach((p, i) => assert.deepEqual(seen[on.length + i], black, `nothing at ${p}`));
+  // Without --in the demo footage lies under the HUD: anything but white.
+  off.forEach((p, i) => assert.notDeepEqual(seen[on.length + i], white, `nothing at ${p}`));
 
   // The latency of the preview: 50 edits of a field, each timed from the
   // keystroke to the preview drawn from it.

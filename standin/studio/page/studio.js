@@ -243,6 +243,7 @@ function showSession(s) {
   $('status').className = s.status;
   $('reopen').hidden = s.panels.length > 0;
   $('undo').disabled = !s.undo;
+  $('footage').textContent = `Over ${s.footage}` + (s.sceneNote ? ` · ${s.sceneNote}` : '');
   $('redo').disabled = !s.redo;
   showPanels(s.panels);
   showMessages(s.messages);
@@ -767,18 +768,27 @@ function showFrame(frame) {
   post('frame', { frame: Number(frame), alpha: $('alpha').checked });
 }
 
+// Plays at the footage's rate; a frame the preview had not shown by the
+// next tick is dropped, and the count says so.
 function togglePlay() {
   if (playing) {
-    clearInterval(playing);
+    clearInterval(playing.timer);
     playing = null;
     $('play').textContent = 'Play';
+    $('playback').textContent = '';
     return;
   }
   $('play').textContent = 'Pause';
   const fps = studio.session ? studio.session.fps : 30;
-  playing = setInterval(() => {
+  playing = { wanted: null, dropped: 0, played: 0 };
+  playing.timer = setInterval(() => {
+    if (playing.wanted !== null && !(studio.preview && studio.preview.frame === playing.wanted)) playing.dropped++;
     const f = $('frame');
     const next = Number(f.value) >= Number(f.max) ? Number(f.min) : Number(f.value) + 1;
+    playing.wanted = next;
+    playing.played++;
+    $('playback').textContent = `${Number(fps.toFixed(3))} fps · ` +
+      (playing.dropped ? `${playing.dropped} of ${playing.played} frames dropped: the preview does not keep up` : 'keeping up');
     showFrame(next);
   }, 1000 / fps);
 }
