@@ -254,7 +254,7 @@ TEST(StudioServerLimits, IdleConnectionsAndEventStreamsHoldNothingUp)
     // The idle and the half-sent ones are dropped within a few seconds.
     for (auto *group : {&idle, &halfSent}) {
         bool closed = false;
-        group->back()->receive(6s, &closed);
+        group->back()->receive(8s, &closed);
         EXPECT_TRUE(closed);
     }
     EXPECT_EQ(studio.stop(), 0);

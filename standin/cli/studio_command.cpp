@@ -43,6 +43,7 @@ CLI::App *addStudioCommand(CLI::App &app, StudioArgs &a)
         ->type_name("N")
         ->check(CLI::Range(0, 65535));
     studio->add_flag("--no-open", a.noOpen, "print the address only; do not open a browser");
+    studio->add_flag("--force", a.force, "open a file that is not a design, and save a design over it");
     studio->add_option("--module", a.module, "the plug-in module to load")->type_name("PATH");
     studio->footer(studioExample);
     return studio;
@@ -78,6 +79,7 @@ void runStudioCommand(CLI::App &studio, const StudioArgs &a)
     }
     o.port = a.port;
     o.open = !a.noOpen;
+    o.force = a.force;
     takeIfGiven(studio, "--module", a.module, o.modulePath);
     runStudio(o, std::cout);
 }

@@ -15,6 +15,7 @@ struct StudioArgs {
     std::string design, scene, in, frames, size, module;
     int port = 0;
     bool noOpen = false;
+    bool force = false;
 };
 
 struct PreviewWorkerArgs {

@@ -33,7 +33,7 @@ private:
 };
 
 struct PageAction {
-    enum class Kind { Edit, Press, Ok, Cancel, Reopen, Undo, Redo };
+    enum class Kind { Edit, Press, Ok, Cancel, Reopen, Undo, Redo, SaveAs, Reload };
     Kind kind = Kind::Ok;
     std::size_t depth = 0;   // the open panel it is meant for, 0 the main one
     std::string title;       // that panel's title, checked against what is open

@@ -17,6 +17,7 @@
 #include "standin/files/scene_file.h"
 #include "standin/panels/edit_session.h"
 #include "standin/studio/browser_driver.h"
+#include "standin/studio/design_guard.h"
 #include "standin/studio/item_layout.h"
 #include "standin/studio/preview_footage.h"
 #include "standin/studio/preview_scheduler.h"
@@ -93,14 +94,6 @@ void openInBrowser(const std::string &url)
             waitpid(pid, &status, 0);
         }).detach();
     }
-}
-
-std::optional<std::string> existingDesign(const fs::path &design)
-{
-    std::error_code error;
-    if (!fs::exists(design, error))
-        return std::nullopt;
-    return readDesignFile(design);
 }
 
 // The page's one line on what closing the options wrote, and what a Cancel
@@ -187,8 +180,9 @@ void runStudio(const StudioOptions &options, std::ostream &out)
     FileStage stage;
     BrowserDriver driver(channel, host, setup.folder, stage);
 
+    DesignGuard guard(design, options.force);
     // What an undo puts back before the session is played again.
-    const std::optional<std::string> initial = existingDesign(design);
+    const std::optional<std::string> initial = guard.known();
     std::optional<std::string> file = initial;
     std::string status = "editing", statusText;
     const nlohmann::json layout = itemLayout();
@@ -228,30 +222,23 @@ void runStudio(const StudioOptions &options, std::ostream &out)
             statusText = "The options did not open (result " + std::to_string(result) + ")";
         } else {
             std::optional<std::string> after = designAfterOptions(file, instance->save(), mainOk);
-            try {
-                if (after)
-                    writeDesignFile(design, *after);
-                status = mainOk ? "saved" : "cancelled";
-                statusText = closingText(design.filename().string(), mainOk, file.has_value(),
-                                         after.has_value());
-            } catch (const std::exception &e) {
-                status = "failed";
-                statusText = e.what();
-            }
+            status = mainOk ? "saved" : "cancelled";
+            statusText = closingText(design.filename().string(), mainOk, file.has_value(),
+                                     after.has_value());
+            if (after)
+                if (auto refused = guard.write(after)) {
+                    status = "conflict";
+                    statusText = *refused;
+                }
         }
-        file = existingDesign(design);
+        file = guard.current();
     };
     // The design as the session found it, before its actions are played
     // again for an undo.
     auto putBack = [&] {
-        try {
-            if (initial && file != initial)
-                writeDesignFile(design, *initial);
-            else if (!initial && file)
-                fs::remove(design);
-        } catch (const std::exception &e) {
-            driver.say("error", "The design could not be put back for the undo", e.what());
-        }
+        if (file != initial)
+            if (auto refused = guard.write(initial))
+                driver.say("error", "The design could not be put back for the undo", *refused);
         file = initial;
     };
 
@@ -282,6 +269,18 @@ void runStudio(const StudioOptions &options, std::ostream &out)
                 if (action->kind == PageAction::Kind::Reopen) {
                     driver.record(*action);
                     break;
+                }
+                if (action->kind == PageAction::Kind::SaveAs ||
+                    action->kind == PageAction::Kind::Reload) {
+                    statusText = action->kind == PageAction::Kind::SaveAs
+                                     ? guard.saveUnsavedAs(action->value)
+                                     : guard.reload();
+                    status = guard.hasUnsaved() ? "conflict"
+                             : action->kind == PageAction::Kind::SaveAs ? "saved"
+                                                                         : "reloaded";
+                    file = guard.current();
+                    publish();
+                    continue;
                 }
                 driver.say("error", "No panel is open: open the options again first");
                 publish();

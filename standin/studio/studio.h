@@ -31,6 +31,7 @@ struct StudioOptions {
     std::optional<ImageSize> size;
     int port = 0; // 0: a free one
     bool open = true; // with xdg-open, when there is a display
+    bool force = false; // open a file that is not a design, and save a design over it
     std::optional<std::string> modulePath;
 };
 

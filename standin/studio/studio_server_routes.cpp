@@ -26,7 +26,8 @@ std::optional<PageAction::Kind> actionKind(const std::string &name)
         {"edit", PageAction::Kind::Edit},     {"press", PageAction::Kind::Press},
         {"ok", PageAction::Kind::Ok},         {"cancel", PageAction::Kind::Cancel},
         {"reopen", PageAction::Kind::Reopen}, {"undo", PageAction::Kind::Undo},
-        {"redo", PageAction::Kind::Redo}};
+        {"redo", PageAction::Kind::Redo},     {"saveAs", PageAction::Kind::SaveAs},
+        {"reload", PageAction::Kind::Reload}};
     for (const auto &[word, kind] : kinds)
         if (name == word)
             return kind;

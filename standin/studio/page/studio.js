@@ -242,6 +242,8 @@ function showSession(s) {
   $('status').textContent = s.statusText || (s.panels.length ? 'editing' : '');
   $('status').className = s.status;
   $('reopen').hidden = s.panels.length > 0;
+  // The design changed on disk and the result was not written over it.
+  $('save-as').hidden = $('reload').hidden = s.status !== 'conflict' || s.panels.length > 0;
   $('undo').disabled = !s.undo;
   $('footage').textContent = `Over ${s.footage}` + (s.sceneNote ? ` · ${s.sceneNote}` : '');
   $('redo').disabled = !s.redo;
@@ -795,6 +797,12 @@ function togglePlay() {
 
 function start() {
   $('reopen').addEventListener('click', () => post('action', { kind: 'reopen' }));
+  $('save-as').addEventListener('click', () => {
+    const name = prompt('Save the result as (a new file beside the design):',
+      studio.session.design.replace(/(\.hud)?$/, '-mine.hud'));
+    if (name) post('action', { kind: 'saveAs', value: name });
+  });
+  $('reload').addEventListener('click', () => post('action', { kind: 'reload' }));
   const undo = () => post('action', { kind: 'undo' }), redo = () => post('action', { kind: 'redo' });
   $('undo').addEventListener('click', undo);
   $('redo').addEventListener('click', redo);
