@@ -32,6 +32,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -67,8 +68,29 @@ long highWaterKib(pid_t pid)
     return 0;
 }
 
-// Each pid's high-water mark, largest seen. A pid whose mark falls was
-// reused by a new process: the old one's mark is banked first.
+// The process's start time in clock ticks (the 22nd field of its stat), so
+// that a pid taken again by a new process counts as another; 0 when gone.
+unsigned long long startTime(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    // The name in parentheses may hold spaces: count fields after it.
+    auto close = text.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream fields(text.substr(close + 1));
+    std::string field;
+    for (int i = 3; i < 22 && fields >> field; ++i) {
+    }
+    unsigned long long ticks = 0;
+    fields >> ticks;
+    return ticks;
+}
+
+// The largest high-water mark seen of each process. The mark is read, not
+// kept: the kernel's figure may dip a little between reads (its counters
+// are summed lazily), so only the largest counts.
 class TreePeak {
 public:
     void sample(pid_t root)
@@ -77,37 +99,29 @@ public:
         while (!pending.empty()) {
             pid_t pid = pending.back();
             pending.pop_back();
-            record(pid, highWaterKib(pid));
+            record(pid, startTime(pid), highWaterKib(pid));
             for (pid_t child : childrenOf(pid))
                 pending.push_back(child);
         }
     }
     long totalKib() const
     {
-        long total = bankedKib_;
-        for (const auto &[pid, kib] : marks_)
+        long total = 0;
+        for (const auto &[process, kib] : marks_)
             total += kib;
         return total;
     }
-    size_t processes() const { return marks_.size() + banked_; }
+    size_t processes() const { return marks_.size(); }
 
 private:
-    void record(pid_t pid, long kib)
+    void record(pid_t pid, unsigned long long started, long kib)
     {
-        if (kib == 0)
+        if (kib == 0 || started == 0)
             return;
-        auto [mark, added] = marks_.try_emplace(pid, kib);
-        if (added || kib == mark->second)
-            return;
-        if (kib < mark->second) {
-            bankedKib_ += mark->second;
-            ++banked_;
-        }
-        mark->second = kib;
+        long &mark = marks_[{pid, started}];
+        mark = std::max(mark, kib);
     }
-    std::map<pid_t, long> marks_;
-    long bankedKib_ = 0;
-    size_t banked_ = 0;
+    std::map<std::pair<pid_t, unsigned long long>, long> marks_;
 };
 
 pid_t start(char **argv)
