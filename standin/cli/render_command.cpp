@@ -71,7 +71,11 @@ Rendered render(RenderLanes &lanes, RenderJob &job, const RenderOptions &o)
     if (video && rendered.frames == 0) {
         video->abort();
     } else if (video) {
-        video->finish();
+        // The frames of a damaged video may end early: the sound ends with them.
+        std::optional<double> cutAt;
+        if (job.video && !job.video->reader().damage().empty())
+            cutAt = job.video->reader().endTime() - job.video->reader().firstTime();
+        video->finish(cutAt);
         rendered.withAudio = video->hasAudio();
     }
     return rendered;

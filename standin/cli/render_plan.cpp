@@ -541,6 +541,7 @@ VideoOutput videoOutput(const RenderOptions &o, const Input &input, const Render
                 (static_cast<double>(job.frames.last) - job.frames.first + 1) /
                 input.video->rate.value();
         out.bitDepth = input.video->bitDepth;
+        out.pixelFormat = input.video->pixelFormat;
         out.colour = input.video->colour;
     }
     return out;

@@ -29,6 +29,9 @@ public:
     // A packet of the input stream; nullptr at the end, which writes what
     // the encoder still holds.
     void send(const AVPacket *packet);
+    // A new end of the stretch (seconds in the input), before the last
+    // packets are sent.
+    void cutAt(double end) { end_ = end; }
 
 private:
     void take(const AVFrame &decoded);

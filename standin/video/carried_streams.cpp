@@ -109,8 +109,10 @@ void CarriedStreams::copyChapters()
         chapter->time_base = c.time_base;
         const auto offset = static_cast<int64_t>(std::llround(from / av_q2d(c.time_base)));
         chapter->start = std::max<int64_t>(0, c.start - offset);
-        chapter->end = std::min(c.end, static_cast<int64_t>(std::llround(to / av_q2d(c.time_base)))) -
-                       offset;
+        int64_t last = c.end;
+        if (input_.duration)
+            last = std::min<int64_t>(last, std::llround(to / av_q2d(c.time_base)));
+        chapter->end = last - offset;
         av_dict_copy(&chapter->metadata, c.metadata, 0);
         kept.push_back(chapter);
     }
@@ -186,6 +188,14 @@ void CarriedStreams::writeUntil(double seconds)
             return;
         writePending();
     }
+}
+
+void CarriedStreams::cutAt(double seconds)
+{
+    input_.duration = seconds;
+    for (std::optional<Carried> &c : streams_)
+        if (c && c->transcoder)
+            c->transcoder->cutAt(videoStart_ + input_.start + seconds);
 }
 
 void CarriedStreams::writeRest()

@@ -32,6 +32,10 @@ public:
     void writeUntil(double seconds);
     // Writes everything left of the stretch.
     void writeRest();
+    // Ends the stretch this many seconds after the first rendered frame,
+    // before the rest is written: the streams stay with frames that ended
+    // early.
+    void cutAt(double seconds);
 
 private:
     struct Carried {

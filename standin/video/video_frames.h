@@ -52,7 +52,7 @@ public:
     }
     std::unique_ptr<Prepared> prepare(int32_t number, const Frame &frame) override;
     void commit(int32_t number, std::unique_ptr<Prepared> prepared) override;
-    void finish() { writer_.finish(); }
+    void finish(std::optional<double> cutAt = std::nullopt) { writer_.finish(cutAt); }
     void abort() { writer_.abort(); }
     const VideoOutput &output() const { return writer_.output(); }
     bool hasAudio() const { return writer_.hasAudio(); }

@@ -41,6 +41,7 @@ struct VideoStream {
     bool variableRate = false;
     // Bits per sample of the decoded picture: 8, 10, 12...
     int bitDepth = 8;
+    std::string pixelFormat; // as libav names it: "yuv420p10le"
     VideoColour colour;
 };
 

@@ -1,5 +1,6 @@
 #include "standin/video/video_reader.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "standin/core/host_error.h"
@@ -8,6 +9,9 @@
 namespace standin {
 
 namespace {
+
+// Good frames that may come between two damaged ones of one stretch.
+constexpr int64_t kDamageGap = 12;
 
 std::string framesText(int64_t first, int64_t last)
 {
@@ -205,7 +209,7 @@ std::optional<DecodedPicture> VideoReader::next()
     }
     if (!damage_.empty() && !allowDamage_) {
         // The whole stretch before the line that names it.
-        if (damage_.back().last < p->number)
+        if (damage_.back().last + kDamageGap < p->number)
             failDamaged();
     }
     const AVStream &s = *input_->streams[index_];
@@ -225,26 +229,40 @@ void VideoReader::checkEnd()
             ? stream_.frameCount
             : (stream_.variableRate || stream_.duration <= 0
                    ? 0
-                   : std::llround(stream_.duration * stream_.rate.value()));
+                   : static_cast<int64_t>(std::floor(stream_.duration * stream_.rate.value() +
+                                                     1e-3)));
     // A frame's worth of slack: containers round their durations.
-    if (expected > 0 && lastNumber_ + 2 < expected)
-        noteDamage("missing (the file ends early)", lastNumber_ + 1, expected - 1);
+    if (expected > 0 && lastNumber_ + 2 < expected) {
+        noteDamage("missing", lastNumber_ + 1, expected - 1);
+        damage_.back().endsEarly = true;
+    }
 }
 
+// Damage a few frames apart is one stretch: a decoder with threads gives
+// a good picture here and there inside it.
 void VideoReader::noteDamage(const std::string &what, int64_t first, int64_t last)
 {
-    if (!damage_.empty() && damage_.back().what == what && damage_.back().last + 1 >= first) {
-        damage_.back().last = std::max(damage_.back().last, last);
+    if (!damage_.empty() && first <= damage_.back().last + 1 + kDamageGap) {
+        Damage &d = damage_.back();
+        d.last = std::max(d.last, last);
+        if (std::find(d.what.begin(), d.what.end(), what) == d.what.end())
+            d.what.push_back(what);
         return;
     }
-    damage_.push_back({what, first, last});
+    damage_.push_back({{what}, first, last, false});
 }
 
 std::string VideoReader::damage() const
 {
     std::string text;
-    for (const Damage &d : damage_)
-        text += (text.empty() ? "" : "; ") + framesText(d.first, d.last) + " " + d.what;
+    for (const Damage &d : damage_) {
+        std::string what;
+        for (const std::string &w : d.what)
+            what += (what.empty() ? "" : " or ") + w;
+        text += (text.empty() ? "" : "; ") + framesText(d.first, d.last) +
+                (d.first == d.last ? " is " : " are ") + what +
+                (d.endsEarly ? ": the file ends early" : "");
+    }
     return text;
 }
 

@@ -57,7 +57,7 @@ public:
     std::optional<DecodedPicture> next();
     // Pictures delivered by next so far.
     int64_t framesRead() const { return framesRead_; }
-    // What was wrong with the video, as a phrase ("frames 40-57
+    // What was wrong with the video, as a phrase ("frames 40-57 are
     // damaged"); empty while nothing is.
     std::string damage() const;
     // Seconds from the file's start to the first frame given, and to the
@@ -67,8 +67,9 @@ public:
 
 private:
     struct Damage {
-        std::string what; // "damaged", "missing", ...
+        std::vector<std::string> what; // "damaged", "missing", ...
         int64_t first = 0, last = 0;
+        bool endsEarly = false; // the file ends inside the stretch
     };
     std::optional<DecodedPicture> decodeNext();
     bool feedDecoder();

@@ -69,7 +69,10 @@ VideoStream describeVideoStream(const AVFormatContext &file, const AVStream &str
     v.frameCount = stream.nb_frames > 0 ? stream.nb_frames : 0;
     if (const AVPixFmtDescriptor *d =
             av_pix_fmt_desc_get(static_cast<AVPixelFormat>(par.format)))
+    {
         v.bitDepth = d->comp[0].depth;
+        v.pixelFormat = d->name;
+    }
     v.colour = {par.color_space, par.color_range, par.color_primaries, par.color_trc};
     for (unsigned i = 0; i < file.nb_streams; ++i) {
         const AVCodecParameters &other = *file.streams[i]->codecpar;

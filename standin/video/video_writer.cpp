@@ -73,7 +73,11 @@ std::string pixelFormatOf(const VideoOutput &output, const AVCodec *codec)
     if (e.pixelFormat)
         return *e.pixelFormat;
     if (e.codec) {
-        // The encoder's first choice, for a codec given alone.
+        // The input's format when the encoder takes it, else the encoder's
+        // first choice.
+        const AVPixelFormat input = av_get_pix_fmt(output.pixelFormat.c_str());
+        if (codec && input != AV_PIX_FMT_NONE && codec->pix_fmts && takesFormat(codec, input))
+            return output.pixelFormat;
         if (codec && codec->pix_fmts)
             return av_get_pix_fmt_name(codec->pix_fmts[0]);
         return "";
@@ -265,6 +269,11 @@ void VideoWriter::write(AvFrame picture)
             pts = *t - *firstPts_;
         }
     }
+    // An encoder takes rising times only; a stream that repeats or goes
+    // back (joined files) is kept in order by a tick.
+    if (lastPts_ && pts <= *lastPts_)
+        pts = *lastPts_ + 1;
+    lastPts_ = pts;
     picture->pts = pts;
     ++written_;
     if (int err = avcodec_send_frame(muxer_->encoder.get(), picture.get()); err < 0)
@@ -292,7 +301,7 @@ void VideoWriter::drain()
     }
 }
 
-void VideoWriter::finish()
+void VideoWriter::finish(std::optional<double> cutAt)
 {
     if (!muxer_)
         throw HostError("cannot write video " + output_.target.string() + ": it is closed");
@@ -300,6 +309,8 @@ void VideoWriter::finish()
     if (int err = avcodec_send_frame(m.encoder.get(), nullptr); err < 0)
         fail(libavReason(err));
     drain();
+    if (m.carried && cutAt)
+        m.carried->cutAt(*cutAt);
     if (m.carried)
         m.carried->writeRest();
     if (int err = av_write_trailer(m.file); err < 0)

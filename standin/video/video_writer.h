@@ -63,8 +63,11 @@ struct VideoOutput {
     FrameRate rate;
     VideoEncoding encoding;
     std::optional<CarriedInput> carried;
-    // The input's, kept: its bit depth where the codec allows, its colours.
+    // The input's, kept: its bit depth where the codec allows (a codec
+    // given alone keeps the input's pixel format when it takes it), its
+    // colours.
     int bitDepth = 8;
+    std::string pixelFormat;
     VideoColour colour;
 };
 
@@ -108,8 +111,10 @@ public:
     // reason when the encoder or the file fails.
     void write(AvFrame picture);
     void write(const Frame &frame) { write(convert(frame)); }
-    // Ends the video and renames the file over the target.
-    void finish();
+    // Ends the video and renames the file over the target. With cutAt,
+    // the streams carried from the input end that many seconds after the
+    // first frame.
+    void finish(std::optional<double> cutAt = std::nullopt);
     // Removes what was written.
     void abort();
 
@@ -124,7 +129,7 @@ private:
     std::unique_ptr<Muxer> muxer_;
     bool hasAudio_ = false;
     int64_t written_ = 0;
-    std::optional<int64_t> firstPts_;
+    std::optional<int64_t> firstPts_, lastPts_;
 };
 
 } // namespace standin
