@@ -55,8 +55,6 @@ public:
     // The next picture of the range; nothing once it (or the video) has
     // ended. HostError for damage not allowed.
     std::optional<DecodedPicture> next();
-    // Pictures delivered by next so far.
-    int64_t framesRead() const { return framesRead_; }
     // What was wrong with the video, as a phrase ("frames 40-57 are
     // damaged"); empty while nothing is.
     std::string damage() const;

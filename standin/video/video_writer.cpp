@@ -18,9 +18,8 @@ extern "C" {
 
 namespace standin {
 
-namespace {
-
-struct Container {
+// What a container is written with unless the options say otherwise.
+struct ContainerDefaults {
     const char *extension;
     const char *muxer; // the temporary name has no extension to go by
     const char *codec, *pixelFormat;
@@ -29,9 +28,11 @@ struct Container {
     const char *crf;             // the default codec's, unless --crf; null: its own
 };
 
-const std::array<Container, 4> &containers()
+namespace {
+
+const std::array<ContainerDefaults, 4> &containers()
 {
-    static const std::array<Container, 4> table = {{
+    static const std::array<ContainerDefaults, 4> table = {{
         {".mp4", "mp4", "libx264", "yuv420p", "yuv420p10le", {}, nullptr},
         {".mkv", "matroska", "libx264", "yuv420p", "yuv420p10le", {}, nullptr},
         {".mov", "mov", "prores_ks", "yuva444p10le", "yuva444p10le", {{"profile", "4444"}},
@@ -44,12 +45,12 @@ const std::array<Container, 4> &containers()
     return table;
 }
 
-const Container &containerOf(const std::filesystem::path &target)
+const ContainerDefaults &containerOf(const std::filesystem::path &target)
 {
     std::string ext = target.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    for (const Container &c : containers())
+    for (const ContainerDefaults &c : containers())
         if (ext == c.extension)
             return c;
     throw UsageError("--out " + target.string() + ": a video name ends in .mp4, .mov, .mkv or "
@@ -68,7 +69,7 @@ bool takesFormat(const AVCodec *codec, AVPixelFormat format)
 
 std::string pixelFormatOf(const VideoOutput &output, const AVCodec *codec)
 {
-    const Container &c = containerOf(output.target);
+    const ContainerDefaults &c = containerOf(output.target);
     const VideoEncoding &e = output.encoding;
     if (e.pixelFormat)
         return *e.pixelFormat;
@@ -121,7 +122,7 @@ std::optional<int64_t> FrameTimes::pop()
 
 std::string describeEncoding(const VideoOutput &output)
 {
-    const Container &c = containerOf(output.target);
+    const ContainerDefaults &c = containerOf(output.target);
     const std::string codec = output.encoding.codec.value_or(c.codec);
     const std::string format =
         pixelFormatOf(output, avcodec_find_encoder_by_name(codec.c_str()));
@@ -134,7 +135,6 @@ struct VideoWriter::Muxer {
     AVStream *stream = nullptr;
     AvPacket packet = newPacket();
     std::unique_ptr<CarriedStreams> carried;
-    bool headerWritten = false;
     ~Muxer()
     {
         carried.reset();
@@ -149,16 +149,28 @@ struct VideoWriter::Muxer {
 VideoWriter::VideoWriter(VideoOutput output, std::shared_ptr<FrameTimes> times)
     : output_(std::move(output)), times_(std::move(times))
 {
-    const Container &c = containerOf(output_.target); // the name's mistake before any folder
+    const ContainerDefaults &c = containerOf(output_.target); // the name's mistake before any folder
     takeLibavComplaints();
     file_ = std::make_unique<PendingFile>(output_.target);
     muxer_ = std::make_unique<Muxer>();
-    Muxer &m = *muxer_;
     const std::string temporary = libavFileName(file_->temporary());
-    if (int err = avformat_alloc_output_context2(&m.file, nullptr, c.muxer, temporary.c_str());
+    if (int err = avformat_alloc_output_context2(&muxer_->file, nullptr, c.muxer,
+                                                 temporary.c_str());
         err < 0)
         fail(libavReason(err));
+    const std::optional<std::string> tag = openEncoder(c);
+    addVideoStream(tag);
+    if (output_.carried)
+        muxer_->carried =
+            std::make_unique<CarriedStreams>(*output_.carried, *muxer_->file, output_.target);
+    hasAudio_ = muxer_->carried && muxer_->carried->hasAudio();
+    writeHeader(c, temporary);
+}
 
+// The encoder opened with the container's tuning and the options given;
+// the stream's tag when one is given among them.
+std::optional<std::string> VideoWriter::openEncoder(const ContainerDefaults &c)
+{
     const VideoEncoding &e = output_.encoding;
     const std::string codecName = e.codec.value_or(c.codec);
     const AVCodec *codec = avcodec_find_encoder_by_name(codecName.c_str());
@@ -171,8 +183,8 @@ VideoWriter::VideoWriter(VideoOutput output, std::shared_ptr<FrameTimes> times)
     if (!takesFormat(codec, format))
         fail(codecName + " does not take pixel format " + formatName);
 
-    m.encoder.reset(avcodec_alloc_context3(codec));
-    AVCodecContext &enc = *m.encoder;
+    muxer_->encoder.reset(avcodec_alloc_context3(codec));
+    AVCodecContext &enc = *muxer_->encoder;
     enc.width = output_.width;
     enc.height = output_.height;
     enc.pix_fmt = format;
@@ -183,7 +195,7 @@ VideoWriter::VideoWriter(VideoOutput output, std::shared_ptr<FrameTimes> times)
     enc.color_primaries = static_cast<AVColorPrimaries>(output_.colour.primaries);
     enc.color_trc = static_cast<AVColorTransferCharacteristic>(output_.colour.transfer);
     enc.thread_count = 0; // as many as the cores the process may use
-    if (m.file->oformat->flags & AVFMT_GLOBALHEADER)
+    if (muxer_->file->oformat->flags & AVFMT_GLOBALHEADER)
         enc.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
     AVDictionary *raw = nullptr;
@@ -201,46 +213,48 @@ VideoWriter::VideoWriter(VideoOutput output, std::shared_ptr<FrameTimes> times)
         else
             av_dict_set(&raw, key.c_str(), value.c_str(), 0);
     }
-    if (int err = avcodec_open2(&enc, codec, &raw); err < 0) {
-        av_dict_free(&raw);
-        fail(libavReason(err));
-    }
+    const int opened = avcodec_open2(&enc, codec, &raw);
     std::unique_ptr<AVDictionary, DictionaryFreer> left(raw);
+    if (opened < 0)
+        fail(libavReason(opened));
     if (left)
         fail(codecName + " has no option " + unknownOptions(left.get()));
+    return tag;
+}
 
+void VideoWriter::addVideoStream(const std::optional<std::string> &tag)
+{
+    Muxer &m = *muxer_;
     m.stream = avformat_new_stream(m.file, nullptr);
     if (!m.stream)
         fail("out of memory");
-    avcodec_parameters_from_context(m.stream->codecpar, &enc);
-    m.stream->time_base = enc.time_base;
-    m.stream->avg_frame_rate = enc.framerate;
+    avcodec_parameters_from_context(m.stream->codecpar, m.encoder.get());
+    m.stream->time_base = m.encoder->time_base;
+    m.stream->avg_frame_rate = m.encoder->framerate;
     if (tag) {
         if (tag->size() != 4)
             fail("tag " + *tag + ": a tag has four letters");
         m.stream->codecpar->codec_tag = MKTAG((*tag)[0], (*tag)[1], (*tag)[2], (*tag)[3]);
     }
-    if (output_.carried)
-        m.carried = std::make_unique<CarriedStreams>(*output_.carried, *m.file, output_.target);
-    hasAudio_ = m.carried && m.carried->hasAudio();
+}
 
+void VideoWriter::writeHeader(const ContainerDefaults &c, const std::string &temporary)
+{
+    Muxer &m = *muxer_;
     if (int err = avio_open(&m.file->pb, temporary.c_str(), AVIO_FLAG_WRITE); err < 0)
         fail(libavReason(err));
-    AVDictionary *muxerOptions = nullptr;
-    for (const auto &[key, value] : e.muxerOptions)
-        av_dict_set(&muxerOptions, key.c_str(), value.c_str(), 0);
-    const int header = avformat_write_header(m.file, &muxerOptions);
-    std::unique_ptr<AVDictionary, DictionaryFreer> leftMuxer(muxerOptions);
-    if (header < 0)
-        fail(libavReason(header));
-    m.headerWritten = true;
-    if (leftMuxer)
-        fail(std::string("the ") + c.muxer + " muxer has no option " +
-             unknownOptions(leftMuxer.get()));
+    AVDictionary *raw = nullptr;
+    for (const auto &[key, value] : output_.encoding.muxerOptions)
+        av_dict_set(&raw, key.c_str(), value.c_str(), 0);
+    const int written = avformat_write_header(m.file, &raw);
+    std::unique_ptr<AVDictionary, DictionaryFreer> left(raw);
+    if (written < 0)
+        fail(libavReason(written));
+    if (left)
+        fail(std::string("the ") + c.muxer + " muxer has no option " + unknownOptions(left.get()));
 }
 
 VideoWriter::~VideoWriter() = default;
-
 
 AvFrame VideoWriter::convert(const Frame &frame) const
 {

@@ -31,6 +31,7 @@ namespace standin {
 
 class PendingFile;
 class CarriedStreams;
+struct ContainerDefaults;
 
 using OptionList = std::vector<std::pair<std::string, std::string>>;
 
@@ -120,6 +121,9 @@ public:
 
 private:
     struct Muxer;
+    std::optional<std::string> openEncoder(const ContainerDefaults &container);
+    void addVideoStream(const std::optional<std::string> &tag);
+    void writeHeader(const ContainerDefaults &container, const std::string &temporary);
     void drain();
     [[noreturn]] void fail(const std::string &reason);
 
