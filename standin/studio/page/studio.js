@@ -531,15 +531,20 @@ function sendEdit(panel, control, value, group) {
   if (queued) { queued.next = value; return; }
   const flight = { next: undefined };
   sending.set(key, flight);
+  studio.pending++; // until the latest value has been answered, not just each one
   (async () => {
-    let v = value;
-    while (v !== undefined) {
-      const answer = await act(panel, 'edit', control, v, group);
-      if (localEdits.get(key) && localEdits.get(key).value === v) localEdits.get(key).sequence = answer.sequence;
-      v = flight.next;
-      flight.next = undefined;
+    try {
+      let v = value;
+      while (v !== undefined) {
+        const answer = await act(panel, 'edit', control, v, group);
+        if (localEdits.get(key) && localEdits.get(key).value === v) localEdits.get(key).sequence = answer.sequence;
+        v = flight.next;
+        flight.next = undefined;
+      }
+    } finally {
+      sending.delete(key);
+      studio.pending--;
     }
-    sending.delete(key);
   })();
 }
 
