@@ -348,13 +348,37 @@ TEST(OverlayComposite, FfmpegOverlayAndOiiotoolOverGiveTheBurnIn)
                              "'[0:v][1:v]overlay=format=rgb' -pix_fmt rgba -start_number 0 "
                              "ffmpeg_%02d.png"),
                   0);
+        // The layers, each laid by its own overlay filter in drawing order.
+        const HudRun layers =
+            render(dir, kFrames, {"--layers", "--size", kSize, "--out", "lay/f_%02d.png"});
+        ASSERT_EQ(layers.status, 0) << layers.err;
+        std::string inputs = "-start_number 0 -i foot/f_%02d.png";
+        std::vector<std::string> families;
+        for (const char *family : {"tboxes", "horizon", "circles", "boxes", "lines", "crosses",
+                                   "blinkers", "radar", "meters", "coords"})
+            if (std::filesystem::exists(dir / ("lay/f_00-" + std::string(family) + ".png"))) {
+                inputs += " -start_number 0 -i lay/f_%02d-" + std::string(family) + ".png";
+                families.push_back(family);
+            }
+        ASSERT_FALSE(families.empty());
+        // [0:v][1:v]overlay[l1];[l1][2:v]overlay[l2];...;[lN-1][N:v]overlay
+        std::string graph;
+        for (std::size_t i = 1; i <= families.size(); ++i) {
+            const std::string under = i == 1 ? "[0:v]" : "[l" + std::to_string(i - 1) + "]";
+            graph += under + "[" + std::to_string(i) + ":v]overlay=format=rgb";
+            if (i < families.size())
+                graph += "[l" + std::to_string(i) + "];";
+        }
+        ASSERT_EQ(shell(dir, "ffmpeg -loglevel error " + inputs + " -filter_complex '" + graph +
+                                 "' -pix_fmt rgba -start_number 0 layers_%02d.png"),
+                  0);
         for (int n = 0; n < kFrames; ++n) {
             SCOPED_TRACE("frame " + std::to_string(n));
             ASSERT_EQ(shell(dir, "oiiotool " + frameName("ov", "f_", n, ".exr") + " " +
                                      frameName("foot", "f_", n) + " --over -ch R,G,B -d uint8 -o " +
                                      frameName(".", "oiio_", n)),
                       0);
-            for (const char *stem : {"ffmpeg_", "oiio_"}) {
+            for (const char *stem : {"ffmpeg_", "oiio_", "layers_"}) {
                 SCOPED_TRACE(stem);
                 const Frame composite =
                     standin::readImage((dir / frameName(".", stem, n)).string());

@@ -157,8 +157,8 @@ CLI::App *addRenderCommand(CLI::App &app, RenderArgs &a)
         ->type_name("N");
     render->add_flag("--overlay", a.options.overlay,
                      "the HUD alone with its own alpha, so that laid over the footage it gives "
-                     "the burn-in (what a render without --in makes; EXR premultiplied, every "
-                     "other output straight alpha)");
+                     "the burn-in (what a render without --in makes; EXR premultiplied, JPEG "
+                     "and H.264 the HUD over black, every other output straight alpha)");
     render->add_flag("--layers", a.options.layers,
                      "one overlay per item family the design draws, in drawing order, each "
                      "output named after its family (f_%04d-radar.png, overlay-radar.mov)");
