@@ -12,6 +12,7 @@
 #include "standin/cli/edit_command.h"
 #include "standin/core/host_error.h"
 #include "standin/cli/render_command.h"
+#include "standin/cli/scene_command.h"
 #include "standin/cli/render_flags.h"
 #include "standin/cli/studio_command.h"
 #include "standin/cli/version_text.h"
@@ -146,6 +147,8 @@ int runCommandLine(int argc, char **argv)
     CLI::App *studio = addStudioCommand(app, studioArgs);
     PreviewWorkerArgs workerArgs;
     CLI::App *worker = addPreviewWorkerCommand(app, workerArgs);
+    SceneArgs sceneArgs;
+    CLI::App *sceneImport = addSceneCommand(app, sceneArgs);
     DesignArgs designArgs;
     CLI::App *show, *set, *make;
     addDesignCommands(app, designArgs, &show, &set, &make);
@@ -184,6 +187,8 @@ int runCommandLine(int argc, char **argv)
             runStudioCommand(*studio, studioArgs);
         } else if (worker->parsed()) {
             runPreviewWorkerCommand(*worker, workerArgs);
+        } else if (sceneImport->parsed()) {
+            runSceneImport(*sceneImport, sceneArgs);
         } else if (show->parsed()) {
             std::fputs(showDesign(designArgs.file, designArgs.explain).c_str(), stdout);
         } else if (set->parsed()) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "standin/cli/telemetry_options.h"
 #include "standin/images/image_frames.h"
 #include "standin/settings/hud_families.h"
 #include "standin/video/video_writer.h"
@@ -19,6 +20,7 @@ namespace standin {
 struct RenderOptions {
     std::vector<std::string> designs; // each one instance, in this order
     std::optional<std::string> scene;
+    std::optional<TelemetryRequest> telemetry; // items over the scene's, keyed in seconds
     std::optional<std::string> in;  // pattern, still image, video or "-"
     std::optional<std::string> out; // pattern, single file, video or "-"
     std::optional<ImageSize> size;

@@ -165,6 +165,7 @@ CLI::App *addRenderCommand(CLI::App &app, RenderArgs &a)
     render->add_flag("--over-black", a.options.overBlack,
                      "without --in: the module's output over black frames with alpha 0, as a "
                      "renderer with no image would give it, instead of the overlay");
+    addTelemetryOptions(*render, a.telemetry, true);
     render->add_flag("--demo", a.options.demo,
                      "use the built-in demo design and scene (hud-demo/, frames 0-89)");
     render->footer("Example:\n"
@@ -179,6 +180,7 @@ RenderOptions renderOptions(const CLI::App &render, const RenderArgs &a)
     if (optionsGiven(render) == 0)
         o.demo = true;
     takeIfGiven(render, "--scene", a.scene, o.scene);
+    o.telemetry = telemetryRequest(render, a.telemetry);
     takeIfGiven(render, "--in", a.in, o.in);
     takeIfGiven(render, "--out", a.out, o.out);
     if (optionGiven(render, "--size"))

@@ -16,6 +16,7 @@ namespace standin {
 // The flags' text as CLI11 leaves it, before it is checked.
 struct RenderArgs {
     RenderOptions options;
+    TelemetryArgs telemetry;
     std::string size, frames, sequenceStart, fps, scene, in, out, module, saveScene, jobs,
         pngCompression, start, duration;
     std::string codec, crf, pixelFormat;

@@ -319,6 +319,10 @@ void readInstances(const RenderOptions &o, RenderJob &job)
         job.scene = readSceneFile(*o.scene);
     else if (o.demo)
         job.scene = parseSceneText(demo::sceneText(), "the demo scene", ".");
+    if (o.telemetry)
+        mergeItems(job.scene.scene,
+                   telemetryItems(*o.telemetry, o.in ? std::optional<std::filesystem::path>(*o.in)
+                                                     : std::nullopt));
     job.blocks.assign(job.scene.filterBlocks.begin(), job.scene.filterBlocks.end());
     job.blocks.insert(job.blocks.end(), designBlocks.begin(), designBlocks.end());
     if (o.family)
