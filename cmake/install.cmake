@@ -29,6 +29,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # become the package's Depends through dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Video in and out runs the ffmpeg and ffprobe programs; images and raw
-# frames work without them.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ffmpeg")
+# frames work without them. Telemetry other than CSV, GPX and SRT (FIT, TCX,
+# ...) runs gpsbabel.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ffmpeg, gpsbabel")
 include(CPack)

@@ -15,6 +15,7 @@ packages=(
   clang libclang-rt-14-dev
   libboost-dev libcpp-httplib-dev chromium xdg-utils
   pandoc man-db dpkg-dev jq
+  libpugixml-dev libtomlplusplus-dev libmuparser-dev libgeographiclib-dev gpsbabel
 )
 
 # node and npm run the studio's browser tests; Debian's, unless the machine

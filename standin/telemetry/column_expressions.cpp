@@ -2,6 +2,7 @@
 
 #include <muParser.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "standin/core/host_error.h"
@@ -33,11 +34,11 @@ TextPlace within(TextPlace start, int position)
 // characters there.
 std::string nameAt(const std::string &text, int position)
 {
-    size_t end = static_cast<size_t>(std::max(position, 0));
+    const size_t from = std::min(text.size(), static_cast<size_t>(std::max(position, 0)));
+    size_t end = from;
     while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_'))
         ++end;
-    return text.substr(static_cast<size_t>(std::max(position, 0)),
-                       end - static_cast<size_t>(std::max(position, 0)));
+    return text.substr(from, end - from);
 }
 
 void define(mu::Parser &parser, const TelemetryTable &table,
