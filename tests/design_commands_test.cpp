@@ -135,7 +135,7 @@ TEST(CliDesign, ABadAssignmentChangesNothing)
          "cannot read design none.hud: No such file or directory"},
         {{"show", "none.hud"}, 1, "cannot read design none.hud: No such file or directory"},
         {{"show"}, 2, "hud show needs a design file (or --explain for the defaults)"},
-        {{"frobnicate"}, 2, "unknown command \"frobnicate\" (render, edit, studio, show, set or new)"},
+        {{"frobnicate"}, 2, "unknown command \"frobnicate\" (render, edit, studio, scene, show, set or new)"},
     };
     for (const Row &row : rows) {
         std::string trace;

@@ -21,7 +21,7 @@ TEST(Suggestions, EachMisspelledNameGetsTheNearestKnownOnes)
     } rows[] = {
         {{"rendr"}, "", "", "unknown command \"rendr\" (did you mean \"render\"?)"},
         {{"ne", "a.hud"}, "", "", "unknown command \"ne\" (did you mean \"new\"?)"},
-        {{"frobnicate"}, "", "", "unknown command \"frobnicate\" (render, edit, studio, show, set or new)"},
+        {{"frobnicate"}, "", "", "unknown command \"frobnicate\" (render, edit, studio, scene, show, set or new)"},
         {{"render", "--frams", "0-3"}, "", "",
          "hud render has no option \"--frams\" (did you mean \"--frames\"?)"},
         {{"render", "--frames=0", "--qiet"}, "", "",

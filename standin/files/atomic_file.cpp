@@ -312,7 +312,9 @@ std::string readWholeFile(const fs::path &path, const char *what, size_t maxByte
     };
     if (static_cast<unsigned long long>(info.st_size) > maxBytes)
         throw tooBig();
-    std::string bytes(static_cast<size_t>(info.st_size), '\0');
+    // One byte more than fstat says, so that the end is found without
+    // growing the buffer (which would double a large file's memory).
+    std::string bytes(static_cast<size_t>(info.st_size) + 1, '\0');
     size_t got = 0;
     for (;;) {
         if (got == bytes.size()) {

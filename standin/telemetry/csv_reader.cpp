@@ -228,6 +228,7 @@ std::vector<TelemetryTable> readCsvText(std::string_view text, const std::string
                               ? unitOfColumnName(names[timeAt])
                               : options.timeUnit;
 
+    const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
     std::vector<TelemetryTable> tables;
     std::map<std::string, size_t> tableOf;
     std::vector<TextPlace> lastPlace;
@@ -240,6 +241,12 @@ std::vector<TelemetryTable> readCsvText(std::string_view text, const std::string
             for (size_t k = 0; k < names.size(); ++k)
                 if (k != timeAt && (!idAt || k != *idAt))
                     t.columns.push_back({names[k], {}, {}, {}});
+            if (!idAt) {
+                // a row a line: the columns grow once, not by doubling
+                t.time.reserve(lines);
+                for (TelemetryColumn &c : t.columns)
+                    c.values.reserve(lines);
+            }
             lastPlace.emplace_back();
         }
         return tables[it->second];

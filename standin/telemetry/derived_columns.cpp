@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <set>
 
 #include "standin/core/host_error.h"
 #include "standin/core/quote.h"
@@ -38,10 +39,17 @@ const TelemetryColumn *firstOf(const TelemetryTable &table, const std::string &n
     return nullptr;
 }
 
-void add(TelemetryTable &table, const std::string &name, std::vector<double> values)
+// Only the values of columns some expression names are kept (a long log's
+// columns are most of an import's memory); the others keep their names,
+// for the suggestion when a name is mistyped.
+void add(TelemetryTable &table, const std::string &name, std::vector<double> values,
+         const std::set<std::string> &wanted)
 {
-    if (!table.find(name))
-        table.columns.push_back({name, std::move(values), {}, {}});
+    if (table.find(name))
+        return;
+    if (!wanted.count(name))
+        values = std::vector<double>(); // frees the buffer, where = {} would keep it
+    table.columns.push_back({name, std::move(values), {}, {}});
 }
 
 void checkNumbers(const TelemetryColumn &column, const TelemetryTable &table)
@@ -53,7 +61,7 @@ void checkNumbers(const TelemetryColumn &column, const TelemetryTable &table)
 }
 
 void addPositions(TelemetryTable &table, const Mapping &mapping,
-                  std::optional<std::array<double, 3>> &origin)
+                  std::optional<std::array<double, 3>> &origin, const std::set<std::string> &wanted)
 {
     const TelemetryColumn *lat =
         firstOf(table, mapping.latitude, {"lat", "latitude", "Latitude", "LAT"}, mapping, "latitude");
@@ -104,14 +112,14 @@ void addPositions(TelemetryTable &table, const Mapping &mapping,
         course[r] = c < 0 ? c + 360 : c;
     }
     if (alt)
-        add(table, "vertical_speed", ratePerSecond(table.time, up));
-    add(table, "acceleration", ratePerSecond(table.time, speed));
-    add(table, "east", std::move(east));
-    add(table, "north", std::move(north));
-    add(table, "up", std::move(up));
-    add(table, "distance", std::move(distance));
-    add(table, "ground_speed", std::move(speed));
-    add(table, "course", std::move(course));
+        add(table, "vertical_speed", ratePerSecond(table.time, up), wanted);
+    add(table, "acceleration", ratePerSecond(table.time, speed), wanted);
+    add(table, "east", std::move(east), wanted);
+    add(table, "north", std::move(north), wanted);
+    add(table, "up", std::move(up), wanted);
+    add(table, "distance", std::move(distance), wanted);
+    add(table, "ground_speed", std::move(speed), wanted);
+    add(table, "course", std::move(course), wanted);
 }
 
 } // namespace
@@ -134,16 +142,17 @@ std::vector<double> ratePerSecond(const std::vector<double> &time, const std::ve
 void addDerivedColumns(TelemetryTable &table, const Mapping &mapping,
                        std::optional<std::array<double, 3>> &origin)
 {
-    add(table, "t", table.time);
-    addPositions(table, mapping, origin);
+    const std::set<std::string> wanted = namesUsed(mapping, true);
+    add(table, "t", table.time, wanted);
+    addPositions(table, mapping, origin, wanted);
     if (!table.find("vertical_speed"))
         if (const TelemetryColumn *alt =
                 firstOf(table, mapping.altitude, {"ele", "alt", "altitude", "abs_alt", "elevation"},
                         mapping, "altitude"))
-            add(table, "vertical_speed", ratePerSecond(table.time, alt->values));
+            add(table, "vertical_speed", ratePerSecond(table.time, alt->values), wanted);
     if (!table.find("acceleration"))
         if (const TelemetryColumn *speed = table.find("speed"))
-            add(table, "acceleration", ratePerSecond(table.time, speed->values));
+            add(table, "acceleration", ratePerSecond(table.time, speed->values), wanted);
     for (const Mapping::Derived &d : mapping.derived) {
         std::vector<double> values =
             evaluateOverRows(d.expression, table, mapping.constants, mapping.file);
@@ -156,6 +165,10 @@ void addDerivedColumns(TelemetryTable &table, const Mapping &mapping,
         else
             table.columns.push_back({d.name, std::move(values), {}, {}});
     }
+    const std::set<std::string> forItems = namesUsed(mapping, false);
+    for (TelemetryColumn &c : table.columns)
+        if (!forItems.count(c.name))
+            c.values = std::vector<double>(); // frees the buffer, where = {} would keep it
 }
 
 } // namespace standin

@@ -3,6 +3,7 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <set>
 
@@ -254,6 +255,40 @@ private:
 };
 
 } // namespace
+
+std::set<std::string> namesIn(const MappedExpression &expression)
+{
+    std::set<std::string> names;
+    const std::string &t = expression.text;
+    for (size_t k = 0; k < t.size();) {
+        const auto nameChar = [&](size_t at) {
+            return std::isalnum(static_cast<unsigned char>(t[at])) || t[at] == '_';
+        };
+        if (!nameChar(k)) {
+            ++k;
+            continue;
+        }
+        const size_t from = k;
+        while (k < t.size() && (nameChar(k) || t[k] == '.'))
+            ++k;
+        if (!std::isdigit(static_cast<unsigned char>(t[from])))
+            names.insert(t.substr(from, k - from));
+    }
+    return names;
+}
+
+std::set<std::string> namesUsed(const Mapping &mapping, bool derived)
+{
+    std::set<std::string> names;
+    for (const MappedItem &item : mapping.items)
+        for (const std::optional<MappedExpression> &e : item.channels)
+            if (e)
+                names.merge(namesIn(*e));
+    if (derived)
+        for (const Mapping::Derived &d : mapping.derived)
+            names.merge(namesIn(d.expression));
+    return names;
+}
 
 Mapping parseMappingText(std::string_view text, const std::string &file)
 {

@@ -22,6 +22,7 @@
 #include <array>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -72,6 +73,11 @@ struct Mapping {
     std::vector<Derived> derived;
     std::vector<MappedItem> items;
 };
+
+// The names an expression may use as variables (every identifier in it).
+std::set<std::string> namesIn(const MappedExpression &expression);
+// Those of every item's channels; with derived, of [computed] and [rates] too.
+std::set<std::string> namesUsed(const Mapping &mapping, bool derived);
 
 // HostError "file:line:column: what".
 Mapping parseMappingText(std::string_view text, const std::string &file);

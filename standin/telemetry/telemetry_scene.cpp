@@ -1,9 +1,11 @@
 #include "standin/telemetry/telemetry_scene.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "standin/core/host_error.h"
 #include "standin/core/quote.h"
@@ -16,13 +18,6 @@ namespace standin {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// A channel's three values at every row: a constant repeated, or an array.
-struct Component {
-    double constant = kNaN;
-    std::vector<double> rows; // empty for a constant
-    double at(size_t r) const { return rows.empty() ? constant : rows[r]; }
-};
 
 // Angles made continuous (350, 10 becomes 350, 370), so that a mean of
 // neighbours turns the short way too.
@@ -110,54 +105,79 @@ private:
     Channel channel(const MappedItem &m, size_t c, const TelemetryTable &table) const
     {
         const double fallback = c == 2 ? 1 : 0;
-        bool any = false, constant = true;
-        Component parts[3];
+        bool any = false;
+        Vec3 constants{fallback, fallback, fallback};
+        std::array<const MappedExpression *, 3> varying{};
         for (size_t k = 0; k < 3; ++k) {
             const std::optional<MappedExpression> &e = m.channels[c * 3 + k];
-            if (!e) {
-                parts[k].constant = fallback;
+            if (!e)
                 continue;
-            }
             any = true;
             if (isConstantExpression(*e, mapping_.constants)) {
-                // one row of the table's evaluation is the value; the
-                // whole column is not needed
-                TelemetryTable none;
-                none.file = table.file;
-                none.time = {0};
-                parts[k].constant = evaluateOverRows(*e, none, mapping_.constants, mapping_.file)[0];
-                continue;
+                TelemetryTable one; // a row of no columns: the value
+                one.file = table.file;
+                one.time = {0};
+                constants[k] = evaluateOverRows(*e, one, mapping_.constants, mapping_.file)[0];
+            } else {
+                varying[k] = &*e;
             }
-            constant = false;
-            parts[k].rows = evaluateOverRows(*e, table, mapping_.constants, mapping_.file);
-            if (c == 1)
-                unwrapDegrees(parts[k].rows);
-            if (smooth_ > 0)
-                smoothCentred(table.time, parts[k].rows, smooth_);
         }
         if (!any)
             return {};
-        if (constant)
-            return {{0, {parts[0].constant, parts[1].constant, parts[2].constant}}};
-        Channel keys;
-        keys.reserve(table.rows());
-        size_t previous = table.rows();
-        for (size_t r = 0; r < table.rows(); ++r) {
-            const Vec3 v{parts[0].at(r), parts[1].at(r), parts[2].at(r)};
-            if (std::isnan(v[0]) || std::isnan(v[1]) || std::isnan(v[2]))
+        if (!varying[0] && !varying[1] && !varying[2])
+            return {{0, constants}};
+        // A key a row, each component evaluated straight into the keys so
+        // that a long log holds one column of them at a time.
+        Channel keys(table.rows());
+        for (size_t r = 0; r < keys.size(); ++r)
+            keys[r] = {table.time[r], constants};
+        for (size_t k = 0; k < 3; ++k) {
+            if (!varying[k])
                 continue;
-            const double t = options_.sync.footageTime(table.time[r]);
-            if (previous < table.rows() && table.time[r] - table.time[previous] > gap_) {
-                // hold the last value up to just before this one
-                const double before = t - std::min(1e-3, (t - keys.back().at) / 2);
-                if (before > keys.back().at)
-                    keys.push_back({before, keys.back().value});
-            }
-            if (keys.empty() || t > keys.back().at)
-                keys.push_back({t, v});
-            previous = r;
+            std::vector<double> values =
+                evaluateOverRows(*varying[k], table, mapping_.constants, mapping_.file);
+            if (c == 1)
+                unwrapDegrees(values);
+            if (smooth_ > 0)
+                smoothCentred(table.time, values, smooth_);
+            for (size_t r = 0; r < keys.size(); ++r)
+                keys[r].value[k] = values[r];
         }
-        return keys;
+        return onFootageTime(std::move(keys));
+    }
+
+    // Rows keyed by telemetry time made keys on the footage's: rows with a
+    // missing value left out, and the last value held up to just before
+    // the key after each gap. In place: a long log's keys are its largest
+    // part.
+    Channel onFootageTime(Channel rows) const
+    {
+        size_t out = 0;
+        double previousTau = 0;
+        std::vector<size_t> holds; // keys that a held value goes before
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const Key row = rows[r];
+            if (std::isnan(row.value[0]) || std::isnan(row.value[1]) || std::isnan(row.value[2]))
+                continue;
+            const double t = options_.sync.footageTime(row.at);
+            if (out > 0 && !(t > rows[out - 1].at))
+                continue; // the same footage instant, once the times are scaled
+            if (out > 0 && row.at - previousTau > gap_)
+                holds.push_back(out);
+            previousTau = row.at;
+            rows[out++] = {t, row.value};
+        }
+        rows.resize(out + holds.size());
+        size_t write = rows.size(), h = holds.size();
+        for (size_t r = out; r-- > 0 && h > 0;) {
+            rows[--write] = rows[r];
+            if (holds[h - 1] == r) {
+                --h;
+                const Key &next = rows[write], &before = rows[r - 1];
+                rows[--write] = {next.at - std::min(1e-3, (next.at - before.at) / 2), before.value};
+            }
+        }
+        return rows;
     }
 
     const Mapping &mapping_;
@@ -195,6 +215,22 @@ TelemetryScene telemetryScene(std::vector<TelemetryTable> tables, const Mapping 
         out.startEpoch = tables.front().startEpoch;
     const SceneBuilder builder(mapping, options);
     std::vector<bool> used(tables.size(), false);
+    // The columns no later item names are let go as the items are made.
+    std::vector<std::set<std::string>> namesLater(mapping.items.size() + 1);
+    for (size_t i = mapping.items.size(); i-- > 0;) {
+        namesLater[i] = namesLater[i + 1];
+        for (const std::optional<MappedExpression> &e : mapping.items[i].channels)
+            if (e)
+                namesLater[i].merge(namesIn(*e));
+    }
+    size_t index = 0;
+    const auto release = [&] {
+        ++index;
+        for (TelemetryTable &t : tables)
+            for (TelemetryColumn &c : t.columns)
+                if (!namesLater[index].count(c.name))
+                    c.values = std::vector<double>(); // frees the buffer, where = {} would keep it
+    };
     for (const MappedItem &m : mapping.items) {
         if (m.every) {
             ItemId id = m.id;
@@ -209,6 +245,7 @@ TelemetryScene telemetryScene(std::vector<TelemetryTable> tables, const Mapping 
                     break;
                 ++id;
             }
+            release();
             continue;
         }
         size_t k = 0;
@@ -229,6 +266,7 @@ TelemetryScene telemetryScene(std::vector<TelemetryTable> tables, const Mapping 
         }
         used[k] = true;
         out.items.push_back(builder.item(m, tables[k], m.id, m.name));
+        release();
     }
     for (size_t k = 0; k < tables.size(); ++k)
         if (used[k])
