@@ -23,6 +23,7 @@ TEST(ManPages, EachRendersWithManWithoutWarnings)
         {"hud-studio.1", "HUD-STUDIO(1)"},
         {"hud-scene.5", "HUD-SCENE(5)"},
         {"hud-design.5", "HUD-DESIGN(5)"},
+        {"hud-telemetry.5", "HUD-TELEMETRY(5)"},
     };
     TempDir dir;
     for (const Row &row : rows) {

@@ -27,8 +27,9 @@ void unwrapDegrees(std::vector<double> &values)
     for (double &v : values) {
         if (std::isnan(v))
             continue;
+        // whole turns only, so that a value needing none stays exact
         if (!std::isnan(previous))
-            v = previous + std::remainder(v - previous, 360.0);
+            v += 360.0 * std::round((previous - v) / 360.0);
         previous = v;
     }
 }
