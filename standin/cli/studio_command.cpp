@@ -2,10 +2,16 @@
 
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <iostream>
 
 #include "standin/cli/option_given.h"
+#include "standin/core/host_error.h"
 #include "standin/core/typed_text.h"
+#include "standin/files/atomic_file.h"
+#include "standin/files/scene_file.h"
 #include "standin/core/usage_error.h"
 #include "standin/studio/studio.h"
 
@@ -16,6 +22,45 @@ namespace {
 constexpr const char *studioExample =
     "Example:\n"
     "  hud studio cockpit.hud --scene shot.json --in render/f_%04d.png --frames 1-240";
+
+// The scene the studio shows when telemetry drives items: the --scene's
+// items with the telemetry's over them, in a file of its own for the
+// preview worker to read, removed when the studio ends.
+class TelemetrySceneFile {
+public:
+    TelemetrySceneFile(const TelemetryRequest &request, const StudioOptions &o)
+    {
+        Scene scene;
+        std::optional<double> fps;
+        if (o.scene) {
+            const SceneDocument doc = readSceneFile(*o.scene);
+            scene = doc.scene;
+            if (doc.fpsGiven)
+                fps = doc.scene.fps;
+        }
+        mergeItems(scene, telemetryItems(request, o.in ? std::optional<std::filesystem::path>(*o.in)
+                                                         : std::nullopt));
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "hud-studio-telemetry-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw HostError("cannot make a folder for the telemetry's scene under " +
+                            std::filesystem::temp_directory_path().string());
+        folder_ = pattern;
+        writeFileAtomically(path(), telemetrySceneText(scene.items, fps));
+    }
+    ~TelemetrySceneFile()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    TelemetrySceneFile(const TelemetrySceneFile &) = delete;
+    TelemetrySceneFile &operator=(const TelemetrySceneFile &) = delete;
+
+    std::filesystem::path path() const { return folder_ / "scene.json"; }
+
+private:
+    std::filesystem::path folder_;
+};
 
 } // namespace
 
@@ -42,6 +87,7 @@ CLI::App *addStudioCommand(CLI::App &app, StudioArgs &a)
     studio->add_option("--port", a.port, "port on 127.0.0.1 (a free one)")
         ->type_name("N")
         ->check(CLI::Range(0, 65535));
+    addTelemetryOptions(*studio, a.telemetry, true);
     studio->add_flag("--no-open", a.noOpen, "print the address only; do not open a browser");
     studio->add_flag("--force", a.force, "open a file that is not a design, and save a design over it");
     studio->add_option("--module", a.module, "the plug-in module to load")->type_name("PATH");
@@ -81,6 +127,11 @@ void runStudioCommand(CLI::App &studio, const StudioArgs &a)
     o.open = !a.noOpen;
     o.force = a.force;
     takeIfGiven(studio, "--module", a.module, o.modulePath);
+    std::optional<TelemetrySceneFile> telemetryScene;
+    if (const std::optional<TelemetryRequest> request = telemetryRequest(studio, a.telemetry)) {
+        telemetryScene.emplace(*request, o);
+        o.scene = telemetryScene->path();
+    }
     runStudio(o, std::cout);
 }
 

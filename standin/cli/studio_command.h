@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "standin/cli/telemetry_options.h"
+
 namespace CLI {
 class App;
 }
@@ -13,6 +15,7 @@ namespace standin {
 
 struct StudioArgs {
     std::string design, scene, in, frames, size, module;
+    TelemetryArgs telemetry;
     int port = 0;
     bool noOpen = false;
     bool force = false;

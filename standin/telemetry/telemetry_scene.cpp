@@ -350,9 +350,19 @@ const char *typeName(ItemType type)
 
 } // namespace
 
-std::string telemetrySceneText(const std::vector<SceneItem> &items)
+std::string telemetrySceneText(const std::vector<SceneItem> &items, std::optional<double> fps)
 {
-    std::string out = "{\n  \"keys\": \"seconds\",\n  \"items\": [";
+    // "keys" once for the file when every item has keys in seconds, else
+    // on each item that has
+    const bool allSeconds = std::all_of(items.begin(), items.end(),
+                                        [](const SceneItem &i) { return i.keysInSeconds; });
+    std::string out = "{\n";
+    if (fps) {
+        out += "  \"fps\": ";
+        appendNumber(out, *fps);
+        out += ",\n";
+    }
+    out += allSeconds ? "  \"keys\": \"seconds\",\n  \"items\": [" : "  \"items\": [";
     for (size_t i = 0; i < items.size(); ++i) {
         const SceneItem &item = items[i];
         out += i == 0 ? "\n    {\"id\": " : ",\n    {\"id\": ";
@@ -361,6 +371,8 @@ std::string telemetrySceneText(const std::vector<SceneItem> &items)
             out += ", \"name\": ";
             appendQuoted(out, item.name);
         }
+        if (item.keysInSeconds && !allSeconds)
+            out += ", \"keys\": \"seconds\"";
         const std::pair<const char *, const Channel *> channels[] = {
             {"position", &item.position}, {"rotation", &item.rotation}, {"scale", &item.scale}};
         for (const auto &[name, channel] : channels) {

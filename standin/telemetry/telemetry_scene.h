@@ -48,8 +48,10 @@ TelemetryScene importTelemetry(const std::vector<std::filesystem::path> &files,
 // replaced, the others kept.
 void mergeItems(Scene &scene, std::vector<SceneItem> items);
 
-// A scene file of the items (hud-scene(5)), keys in seconds, a key a line.
-std::string telemetrySceneText(const std::vector<SceneItem> &items);
+// A scene file of the items (hud-scene(5)), a key a line; "keys":
+// "seconds" on the file when all are so keyed, else on each that is.
+std::string telemetrySceneText(const std::vector<SceneItem> &items,
+                               std::optional<double> fps = std::nullopt);
 
 } // namespace standin
 
