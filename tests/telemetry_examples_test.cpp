@@ -11,6 +11,7 @@
 
 #include "cli_support.h"
 #include "temp_dir.h"
+#include "standin/images/image_frames.h"
 
 namespace fs = std::filesystem;
 
@@ -127,6 +128,23 @@ TEST(TelemetryExamples, TheDesignsAreWhatTheirAssignmentsMake)
         }
         ASSERT_EQ(runHud(dir, args).status, 0);
         EXPECT_TRUE(TempDir::read(design) == TempDir::read(kExamples / (std::string(name) + ".hud")));
+    }
+}
+
+TEST(TelemetryExamples, CommittedPicturesAreWhatTheBuildRenders)
+{
+    TempDir dir;
+    for (const char *name : {"drone", "bike", "radar"}) {
+        SCOPED_TRACE(name);
+        const fs::path out = dir / (std::string(name) + ".png");
+        const std::string command = shellQuote((kExamples / "render-picture.sh").string()) + " " +
+                                    shellQuote(HUD_BINARY) + " " + name + " " + shellQuote(out.string());
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        const fs::path committed =
+            fs::path(HUD_DOCS_DIR) / "pictures" / ("telemetry-" + std::string(name) + ".png");
+        EXPECT_TRUE(standin::readImage(out.string()).toRgba8() ==
+                    standin::readImage(committed.string()).toRgba8())
+            << committed << " differs from what the build renders: run scripts/make-docs.sh";
     }
 }
 
