@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli_support.h"
+#include "studio_process.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -109,6 +110,37 @@ TEST(TelemetryImport, GpsbabelMissingIsSaidPlainly)
         << run.err;
     EXPECT_NE(run.err.find("apt-get install gpsbabel"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir / "s.json"));
+}
+
+TEST(TelemetryImport, TheStudioShowsTheItemsTheLogDrives)
+{
+    TempDir dir;
+    dir.write("log.csv", kLog);
+    dir.write("map.toml", kMap);
+    fs::create_directories(dir / "tmp");
+    // The studio's own temporary folder goes where TMPDIR says, here.
+    const char *before = std::getenv("TMPDIR");
+    const std::string saved = before ? before : "";
+    setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+    {
+        StudioProcess studio(dir / "design.hud",
+                             {"--telemetry", (dir / "log.csv").string(), "--map", (dir / "map.toml").string()});
+        ASSERT_GT(studio.port(), 0);
+        const std::vector<std::string> folders = dir.list("tmp");
+        ASSERT_EQ(folders.size(), 1u);
+        EXPECT_EQ(folders[0].rfind("hud-studio-telemetry-", 0), 0u) << folders[0];
+        const std::string scene = TempDir::read(dir / "tmp" / folders[0] / "scene.json");
+        EXPECT_NE(scene.find("\"keys\": \"seconds\""), std::string::npos) << scene;
+        EXPECT_NE(scene.find("[1, 0, 36.576, 7]"), std::string::npos) << scene;
+        kill(studio.pid(), SIGTERM);
+        int status = 0;
+        waitpid(studio.pid(), &status, 0);
+    }
+    if (before)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_EQ(dir.list("tmp"), std::vector<std::string>{}) << "the studio leaves no folder behind";
 }
 
 // A plain video of 30 fps that says it began at 12:00:10 on the log's day.

@@ -9,6 +9,7 @@
 #include "standin/core/host_error.h"
 #include "standin/core/usage_error.h"
 #include "standin/files/atomic_file.h"
+#include "standin/files/scene_file.h"
 
 namespace standin {
 
@@ -59,6 +60,11 @@ void runSceneImport(CLI::App &import, const SceneArgs &a)
         return;
     }
     writeFileAtomically(a.out, text);
+    if (text.size() > kMostSceneFileBytes)
+        std::fprintf(stderr,
+                     "hud: warning: %s is %zu MB, more than the %zu MB a scene file is read "
+                     "at: render a log this long with --telemetry and --map instead\n",
+                     a.out.c_str(), text.size() >> 20, kMostSceneFileBytes >> 20);
     if (!a.quiet)
         std::printf("hud: wrote %s\n", a.out.c_str());
 }

@@ -493,10 +493,7 @@ SceneDocument parseSceneText(std::string_view text, const std::string &name,
 
 SceneDocument readSceneFile(const fs::path &path)
 {
-    // Parsed, a scene takes some fifty times its text's size (the document
-    // and the line of every value): a few million items at most.
-    constexpr size_t kMostBytes = size_t{16} << 20;
-    std::string text = readWholeFile(path, "scene file", kMostBytes);
+    std::string text = readWholeFile(path, "scene file", kMostSceneFileBytes);
     checkMemory(uint64_t{64} * text.size(), "reading the scene file " + path.string());
     return parseSceneText(text, path.string(), path.parent_path());
 }

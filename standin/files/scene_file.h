@@ -38,6 +38,10 @@ struct SceneDocument {
     nlohmann::ordered_json json;
 };
 
+// Parsed, a scene takes some fifty times its text's size (the document
+// and the line of every value): a few million items at most.
+constexpr size_t kMostSceneFileBytes = size_t{16} << 20;
+
 // HostError "name:line: what is wrong".
 SceneDocument parseSceneText(std::string_view text, const std::string &name,
                              const std::filesystem::path &baseDir);

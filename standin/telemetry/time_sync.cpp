@@ -83,17 +83,25 @@ std::vector<std::pair<double, double>> readTimeMap(const std::filesystem::path &
 
 double videoCreationTime(const std::filesystem::path &video)
 {
-    ChildProcess probe({"ffprobe", "-v", "error", "-show_entries",
-                        "format_tags=creation_time:stream_tags=creation_time", "-of",
-                        "default=noprint_wrappers=1:nokey=1", video.string()},
-                       ChildProcess::Pipe::fromStdout);
-    std::string out;
-    std::vector<std::byte> buffer(4096);
-    for (size_t n; (n = probe.read(buffer)) > 0;)
-        out.append(reinterpret_cast<const char *>(buffer.data()), n);
-    const int status = probe.wait();
+    std::string out, errors;
+    int status = 0;
+    try {
+        ChildProcess probe({"ffprobe", "-v", "error", "-show_entries",
+                            "format_tags=creation_time:stream_tags=creation_time", "-of",
+                            "default=noprint_wrappers=1:nokey=1", video.string()},
+                           ChildProcess::Pipe::fromStdout);
+        std::vector<std::byte> buffer(4096);
+        for (size_t n; (n = probe.read(buffer)) > 0;)
+            out.append(reinterpret_cast<const char *>(buffer.data()), n);
+        status = probe.wait();
+        errors = probe.output();
+    } catch (const HostError &e) {
+        throw HostError(std::string("--sync creation-time reads the video's creation time with "
+                                    "ffprobe, which could not be run (") +
+                        e.what() + "); install ffmpeg, or give --offset SECONDS");
+    }
     if (status != 0)
-        throw HostError(video.string() + ": ffprobe could not read it: " + probe.output());
+        throw HostError(video.string() + ": ffprobe could not read it: " + errors);
     // The container's tag comes first, then each stream's.
     size_t from = 0;
     while (from < out.size()) {
