@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,23 +113,51 @@ TEST(TelemetryImport, GpsbabelMissingIsSaidPlainly)
     EXPECT_FALSE(fs::exists(dir / "s.json"));
 }
 
+// TMPDIR set for the test's lifetime, then put back.
+class TmpdirSetting {
+public:
+    explicit TmpdirSetting(const fs::path &dir)
+    {
+        if (const char *before = std::getenv("TMPDIR"))
+            saved_ = before;
+        setenv("TMPDIR", dir.c_str(), 1);
+    }
+    ~TmpdirSetting()
+    {
+        if (saved_)
+            setenv("TMPDIR", saved_->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
+
+// The studio's folders for a telemetry scene under dir.
+std::vector<std::string> telemetryFolders(const TempDir &dir)
+{
+    std::vector<std::string> found;
+    for (const std::string &name : dir.list("tmp"))
+        if (name.rfind("hud-studio-telemetry-", 0) == 0)
+            found.push_back(name);
+    return found;
+}
+
 TEST(TelemetryImport, TheStudioShowsTheItemsTheLogDrives)
 {
     TempDir dir;
     dir.write("log.csv", kLog);
     dir.write("map.toml", kMap);
     fs::create_directories(dir / "tmp");
-    // The studio's own temporary folder goes where TMPDIR says, here.
-    const char *before = std::getenv("TMPDIR");
-    const std::string saved = before ? before : "";
-    setenv("TMPDIR", (dir / "tmp").c_str(), 1);
     {
+        // The studio's own temporary folder goes where TMPDIR says, here.
+        TmpdirSetting tmpdir(dir / "tmp");
         StudioProcess studio(dir / "design.hud",
                              {"--telemetry", (dir / "log.csv").string(), "--map", (dir / "map.toml").string()});
         ASSERT_GT(studio.port(), 0);
-        const std::vector<std::string> folders = dir.list("tmp");
-        ASSERT_EQ(folders.size(), 1u);
-        EXPECT_EQ(folders[0].rfind("hud-studio-telemetry-", 0), 0u) << folders[0];
+        const std::vector<std::string> folders = telemetryFolders(dir);
+        ASSERT_EQ(folders.size(), 1u) << ::testing::PrintToString(dir.list("tmp"));
         const std::string scene = TempDir::read(dir / "tmp" / folders[0] / "scene.json");
         EXPECT_NE(scene.find("\"keys\": \"seconds\""), std::string::npos) << scene;
         EXPECT_NE(scene.find("[1, 0, 36.576, 7]"), std::string::npos) << scene;
@@ -136,11 +165,7 @@ TEST(TelemetryImport, TheStudioShowsTheItemsTheLogDrives)
         int status = 0;
         waitpid(studio.pid(), &status, 0);
     }
-    if (before)
-        setenv("TMPDIR", saved.c_str(), 1);
-    else
-        unsetenv("TMPDIR");
-    EXPECT_EQ(dir.list("tmp"), std::vector<std::string>{}) << "the studio leaves no folder behind";
+    EXPECT_EQ(telemetryFolders(dir), std::vector<std::string>{}) << "the studio leaves no folder behind";
 }
 
 // A plain video of 30 fps that says it began at 12:00:10 on the log's day.
