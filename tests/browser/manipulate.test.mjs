@@ -167,12 +167,18 @@ test('drags snap to the centre lines and to other items, Alt drags freely, arrow
     return Promise.all(['X :', 'Y :'].map((l) => control(page, boxes, l).locator('input').inputValue().then(Number)));
   };
   let where = [35, 30]; // a point inside box 1, moved with it
-  const dragBy = async (dx, dy, alt = false) => {
+  const dragBy = async (dx, dy, alt = false, picture = null) => {
     if (alt) await page.keyboard.down('Alt');
     await page.mouse.move(...await at(...where));
     await page.mouse.down();
     await page.mouse.move(...await at(where[0] + dx, where[1] + dy), { steps: 5 });
     const guides = await page.evaluate(() => drag && drag.guides.map((g) => g.axis));
+    if (picture) {
+      // The README's picture: the box selected with its handles, mid-drag,
+      // its centre on the frame's centre line with the guide drawn.
+      await previewCaughtUp(page);
+      await page.screenshot({ path: picture });
+    }
     await page.mouse.up();
     if (alt) await page.keyboard.up('Alt');
     return guides;
@@ -180,7 +186,8 @@ test('drags snap to the centre lines and to other items, Alt drags freely, arrow
   const rows = [
     // The box's centre (x + 15) comes within reach of the frame's centre
     // line (160) and snaps to it: x 145; down it stays free.
-    { what: 'centre line', gesture: () => dragBy(123, 7), box: [145, 27], guides: ['x'] },
+    { what: 'centre line', gesture: () => dragBy(123, 7, false, process.env.STUDIO_EDIT_SCREENSHOT || path.join(dir, 'editing.png')),
+      box: [145, 27], guides: ['x'] },
     // Its right edge (x + 30) comes near box 2's left edge (200) across.
     { what: 'another item\'s edge', gesture: () => dragBy(23, 3), box: [170, 30], guides: ['x'] },
     { what: 'Alt: free', gesture: () => dragBy(-1, 1, true), box: [169, 31], guides: [] },
