@@ -6,11 +6,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 
 #include "standin/cli/progress_display.h"
-#include "standin/images/library_chatter.h"
+#include "standin/core/standard_error.h"
 
 namespace {
 
@@ -65,8 +66,17 @@ TEST(ProgressDisplay, TheLineReachesTheTerminalWhileAnImageCodecRuns)
         progress.update(1, 10);
         // The line shows only once a render has run for a while.
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        standin::QuietLibrary codec; // as a parallel lane encoding a frame
+        // As a parallel lane encoding a frame meanwhile.
+        std::promise<void> quieted, drawn;
+        std::thread lane([&] {
+            standin::QuietLibrary codec;
+            quieted.set_value();
+            drawn.get_future().wait();
+        });
+        quieted.get_future().wait();
         progress.update(3, 10);
+        drawn.set_value();
+        lane.join();
     }
     EXPECT_NE(terminal.shown().find("hud: frame 3 of 10"), std::string::npos);
 }

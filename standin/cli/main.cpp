@@ -1,9 +1,11 @@
 #include <malloc.h>
 
 #include "standin/cli/cli.h"
+#include "standin/core/standard_error.h"
 
 int main(int argc, char **argv)
 {
+    standin::ownStandardError();
     // Frames are blocks of megabytes, allocated and freed for every frame on
     // every render thread: kept in the heap, they are not mapped and
     // unmapped each time (page faults, and unmapping stalls every core the

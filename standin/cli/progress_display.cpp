@@ -4,16 +4,13 @@
 #include <string>
 
 #include "standin/cli/progress_line.h"
-#include "standin/core/user_stderr.h"
 
 #ifdef _WIN32
 #include <io.h>
 #define HUD_ISATTY _isatty
-#define HUD_FILENO _fileno
 #else
 #include <unistd.h>
 #define HUD_ISATTY isatty
-#define HUD_FILENO fileno
 #endif
 
 namespace standin {
@@ -28,20 +25,17 @@ constexpr std::chrono::milliseconds kRedraw{100};
 } // namespace
 
 TerminalProgress::TerminalProgress(bool wanted)
-    : active_(wanted && HUD_ISATTY(HUD_FILENO(stderr)) != 0)
+    // Descriptor 2 itself: the stream `stderr` is one without a descriptor
+    // of its own (see standin/core/standard_error.h).
+    : active_(wanted && HUD_ISATTY(2) != 0)
 {
-    // Not stderr itself: while an image codec runs, standard error is turned
-    // away from the terminal (see QuietLibrary), and the line must still be
-    // drawn.
-    if (active_)
-        out_ = userStderr();
 }
 
 TerminalProgress::~TerminalProgress()
 {
     if (shown_) {
-        std::fputs("\r\033[K", out_);
-        std::fflush(out_);
+        std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
     }
 }
 
@@ -71,8 +65,8 @@ void TerminalProgress::show(int64_t done, int64_t total, bool catchingUp)
         return;
     const double seconds = std::chrono::duration<double>(now - start_).count();
     std::string line = progressLine(done, total, seconds, catchingUp);
-    std::fprintf(out_, "\r\033[K%s", line.c_str());
-    std::fflush(out_);
+    std::fprintf(stderr, "\r\033[K%s", line.c_str());
+    std::fflush(stderr);
     shown_ = true;
     last_ = now;
 }

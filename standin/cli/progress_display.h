@@ -24,7 +24,6 @@ private:
     void show(int64_t done, int64_t total, bool catchingUp);
 
     bool active_;
-    std::FILE *out_ = nullptr; // the terminal, when active
     bool shown_ = false;
     Clock::time_point start_ = Clock::now();
     Clock::time_point last_{};

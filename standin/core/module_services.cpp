@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "standin/core/module_host.h"
-#include "standin/core/user_stderr.h"
 
 namespace standin {
 
@@ -124,7 +123,7 @@ void Host::message(bool error, const char *first, const char *second)
     try {
         (error ? errors_ : infos_).push_back({orEmpty(first), orEmpty(second)});
         if (options_.echoMessages)
-            std::fprintf(userStderr(), "%s\n%s\n", orEmpty(first), orEmpty(second));
+            std::fprintf(stderr, "%s\n%s\n", orEmpty(first), orEmpty(second));
     } catch (...) {
         callbackFailure("Info Messages");
     }

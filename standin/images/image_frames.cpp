@@ -11,9 +11,9 @@
 
 #include "standin/core/host_error.h"
 #include "standin/core/memory_budget.h"
+#include "standin/core/standard_error.h"
 #include "standin/files/atomic_file.h"
 #include "standin/images/image_library.h"
-#include "standin/images/library_chatter.h"
 #include "standin/images/png_file.h"
 
 namespace standin {
