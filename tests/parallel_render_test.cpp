@@ -1,5 +1,6 @@
 // The render on several threads: the same bytes for every --jobs, frames
 // committed in order, and the lanes' module copies.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -185,21 +186,27 @@ TEST(ParallelRender, LanesCommitInFrameOrderWhatOneStackRenders)
     }
 }
 
-TEST(ParallelRender, ModuleCopiesAreFilesOfTheirOwnThatGoAway)
+TEST(ParallelRender, ModuleCopiesAreModulesOfTheirOwnWithoutAName)
 {
     std::vector<std::string> paths;
     {
         standin::ModuleCopies copies(HUD_MODULE_PATH, 3);
         paths = copies.paths();
         ASSERT_EQ(paths.size(), 3u);
-        EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()).size(), 3u);
+        std::set<void *> loaded{dlopen(HUD_MODULE_PATH, RTLD_NOW | RTLD_LOCAL)};
         for (const std::string &path : paths) {
             SCOPED_TRACE(path);
-            EXPECT_NE(path, HUD_MODULE_PATH);
-            EXPECT_EQ(std::filesystem::file_size(path), std::filesystem::file_size(HUD_MODULE_PATH));
+            // Named by an open descriptor only: nothing in any folder.
+            EXPECT_EQ(path.rfind("/proc/self/fd/", 0), 0u);
+            EXPECT_EQ(TempDir::read(path), TempDir::read(HUD_MODULE_PATH));
+            loaded.insert(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
         }
+        loaded.erase(nullptr);
+        EXPECT_EQ(loaded.size(), 4u) << "the file and each copy load as modules of their own";
+        for (void *module : loaded)
+            dlclose(module);
     }
     for (const std::string &path : paths)
-        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(path).parent_path())) << path;
+        EXPECT_FALSE(std::filesystem::exists(path)) << path;
     EXPECT_THROW(standin::ModuleCopies("no-such-dir/kelvra_hud.so", 2), standin::HostError);
 }

@@ -6,19 +6,19 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <mutex>
 #include <random>
 #include <system_error>
 
 #ifdef _WIN32
 #include <io.h>
+#include <process.h>
 #else
 #include <unistd.h>
 #endif
 
 #include "standin/core/host_error.h"
+#include "standin/core/signal_owner.h"
 
 namespace standin {
 
@@ -35,6 +35,7 @@ int flushToDisk(int fd) { return ::_commit(fd); }
 int closeFile(int fd) { return ::_close(fd); }
 constexpr size_t kNameMax = 255;
 size_t nameLimit(const fs::path &) { return kNameMax; }
+long processId() { return ::_getpid(); }
 #else
 int openNew(const char *name) { return ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
 // Non-blocking, so that a FIFO opens at once and is then refused.
@@ -48,15 +49,18 @@ size_t nameLimit(const fs::path &dir)
     long limit = ::pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
     return limit > 0 ? static_cast<size_t>(limit) : 255;
 }
+long processId() { return ::getpid(); }
 #endif
 
-// Distinct per process (random) and per file (counter), so two runs writing
-// into one directory never share a temporary name.
+// Distinct per process (its id, and a random number for a process id used
+// again) and per file (a counter), so that no two writers share a
+// temporary name: a signal removes it by name.
 std::string uniqueSuffix()
 {
     static const unsigned long long run = std::random_device{}();
     static std::atomic<unsigned> counter{0};
-    return std::to_string(run % 1000000007ULL) + "-" + std::to_string(counter++);
+    return std::to_string(processId()) + "-" + std::to_string(run % 1000000007ULL) + "-" +
+           std::to_string(counter++);
 }
 
 // ".NAME.tmp-SUFFIX", NAME cut (at a character boundary) so that the whole
@@ -72,75 +76,6 @@ std::string temporaryName(const std::string &name, size_t limit)
     }
     return "." + name.substr(0, keep) + tail;
 }
-
-// ---- Removal on SIGINT and SIGTERM -------------------------------------------
-//
-// The handler may only use async-signal-safe calls, so the live temporary
-// names sit in fixed slots it can read without a lock.
-
-#ifndef _WIN32
-constexpr int kSlots = 128;
-constexpr size_t kSlotPath = 4096;
-
-struct Slot {
-    std::atomic<int> state{0}; // 0 free, 1 being filled, 2 holds a live name
-    char path[kSlotPath];
-};
-Slot slots[kSlots];
-
-void removeTemporariesAndDie(int signal)
-{
-    for (Slot &slot : slots)
-        if (slot.state.load() == 2)
-            ::unlink(slot.path);
-    // The handler was reset on entry (SA_RESETHAND): the signal now ends
-    // the process as it would have without us.
-    ::raise(signal);
-}
-
-void installHandlers()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (int signal : {SIGINT, SIGTERM}) {
-            struct sigaction now {};
-            // A signal the caller ignores stays ignored.
-            if (::sigaction(signal, nullptr, &now) != 0 || now.sa_handler != SIG_DFL)
-                continue;
-            struct sigaction ours {};
-            ours.sa_handler = removeTemporariesAndDie;
-            ours.sa_flags = SA_RESETHAND;
-            sigemptyset(&ours.sa_mask);
-            ::sigaction(signal, &ours, nullptr);
-        }
-    });
-}
-
-int claimSlot(const std::string &path)
-{
-    installHandlers();
-    if (path.size() >= kSlotPath)
-        return -1;
-    for (int i = 0; i < kSlots; ++i) {
-        int expected = 0;
-        if (slots[i].state.compare_exchange_strong(expected, 1)) {
-            std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
-            slots[i].state.store(2);
-            return i;
-        }
-    }
-    return -1; // more files at once than slots: this one is not removed on a signal
-}
-
-void releaseSlot(int slot)
-{
-    if (slot >= 0)
-        slots[slot].state.store(0);
-}
-#else
-int claimSlot(const std::string &) { return -1; }
-void releaseSlot(int) {}
-#endif
 
 // What a link finally points to, followed link by link so that a dangling
 // link still names where its file goes; nothing for a loop of links.
@@ -198,9 +133,11 @@ PendingFile::PendingFile(const fs::path &target) : target_(target)
                             dir.string() + ": " + ec.message());
     }
     temporary_ = dir / temporaryName(resolved_.filename().string(), nameLimit(dir));
+    removal_.emplace(temporary_.string(), RemovedOnSignal::Kind::file);
     fd_ = openNew(temporary_.string().c_str());
     if (fd_ < 0)
         fail(std::strerror(errno));
+    removal_->made();
     std::error_code ec;
     fs::file_status previous = fs::status(resolved_, ec);
     if (fs::exists(previous)) {
@@ -213,7 +150,6 @@ PendingFile::PendingFile(const fs::path &target) : target_(target)
             fail("cannot give it the permissions of the file it replaces: " + ec.message());
         }
     }
-    slot_ = claimSlot(temporary_.string());
 }
 
 PendingFile::~PendingFile()
@@ -224,7 +160,6 @@ PendingFile::~PendingFile()
         std::error_code ec;
         fs::remove(temporary_, ec);
     }
-    releaseSlot(slot_);
 }
 
 void PendingFile::fail(const std::string &reason) const

@@ -5,7 +5,8 @@
 // its own directory and the link stays. A target that is a device, FIFO,
 // socket or directory is refused. A replaced file keeps its permission bits.
 // Temporary files are removed when the write fails, when the object goes
-// away uncommitted, and when the process is stopped by SIGINT or SIGTERM.
+// away uncommitted, and when a signal ends the process (see
+// standin/core/signal_owner.h).
 #ifndef STANDIN_FILES_ATOMIC_FILE_H
 #define STANDIN_FILES_ATOMIC_FILE_H
 
@@ -14,6 +15,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "standin/core/signal_owner.h"
 
 namespace standin {
 
@@ -50,8 +53,8 @@ private:
     std::filesystem::path target_;
     std::filesystem::path resolved_;
     std::filesystem::path temporary_;
+    std::optional<RemovedOnSignal> removal_;
     int fd_ = -1;
-    int slot_ = -1;
     bool committed_ = false;
 };
 

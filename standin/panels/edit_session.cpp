@@ -1,5 +1,7 @@
 #include "standin/panels/edit_session.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <random>
 #include <system_error>
@@ -10,6 +12,7 @@
 #include "standin/core/filter_instance.h"
 #include "standin/core/module_host.h"
 #include "standin/files/scene_file.h"
+#include "standin/files/temporary_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -39,22 +42,28 @@ FileStage::FileStage()
 {
     std::random_device seed;
     std::mt19937 random(seed());
-    fs::path base = fs::temp_directory_path();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path candidate = base / ("hud-edit-" + std::to_string(random() % 100000000u));
+    const fs::path base = temporaryFolder();
+    for (int attempt = 0; attempt < 100 && dir_.empty(); ++attempt) {
+        // With the process id: a name no other live process uses, since a
+        // signal removes it by name even when its making failed.
+        fs::path candidate = base / ("hud-edit-" + std::to_string(::getpid()) + "-" +
+                                     std::to_string(random() % 100000000u));
+        // Registered before it exists, so that no signal leaves it behind.
+        auto removal = std::make_unique<RemovedOnSignal>(candidate.string(),
+                                                         RemovedOnSignal::Kind::folder);
         std::error_code error;
         if (fs::create_directory(candidate, error)) {
+            removal->made();
             dir_ = candidate;
-            break;
+            removal_ = std::move(removal);
         }
     }
     if (dir_.empty())
-        throw HostError("cannot make a private directory in " + base.string());
+        throw HostError("cannot make a private folder in " + temporaryFolderName());
     if (dir_.string().size() > longestStageDir) {
         std::error_code ignored;
         fs::remove_all(dir_, ignored);
-        throw HostError("the temporary directory " + base.string() +
-                        " has too long a name for the module's file names");
+        throw HostError(temporaryFolderName() + " has too long a name for the module's file names");
     }
 }
 
@@ -87,8 +96,14 @@ std::string FileStage::map(const std::string &typed)
     }
     if (openable) {
         entry.staged = dir_ / number;
-        if (entry.original)
-            writeFileAtomically(entry.staged, *entry.original);
+        if (entry.original) {
+            try {
+                writeFileAtomically(entry.staged, *entry.original);
+            } catch (const HostError &) {
+                failIfTemporaryFolderFull(entry.original->size(), "a copy of " + name);
+                throw;
+            }
+        }
     } else {
         entry.staged = dir_ / number / "absent"; // its directory never exists
     }

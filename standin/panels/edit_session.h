@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -22,6 +23,7 @@
 #include "standin/core/filter_instance.h"
 #include "standin/core/module_host.h"
 #include "standin/core/scene.h"
+#include "standin/core/signal_owner.h"
 #include "standin/panels/panel_services.h"
 
 namespace standin {
@@ -95,6 +97,7 @@ private:
         std::optional<std::string> original; // the target's bytes, if it was a file
     };
 
+    std::unique_ptr<RemovedOnSignal> removal_; // outlives the folder's removal
     std::filesystem::path dir_;
     std::map<std::string, Entry> entries_;
 };

@@ -48,8 +48,8 @@ RenderLanes::RenderLanes(HostOptions options, const Scene &scene,
     // as it is, before any copy is made.
     addLane(options.modulePath);
     if (count > 1) {
-        const ModuleCopies copies(options.modulePath, count - 1);
-        for (const std::string &path : copies.paths())
+        copies_ = std::make_unique<ModuleCopies>(options.modulePath, count - 1);
+        for (const std::string &path : copies_->paths())
             addLane(path);
     }
 }

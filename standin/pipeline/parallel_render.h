@@ -37,6 +37,8 @@ namespace standin {
 // no more than the host slots allow.
 std::size_t lanesForJobs(std::size_t jobs);
 
+class ModuleCopies;
+
 class RenderLanes {
 public:
     // count Hosts over copies of options.modulePath (the first over the file
@@ -56,6 +58,8 @@ public:
     struct Lane;
 
 private:
+    // Declared first, so that it outlives every lane loaded from it.
+    std::unique_ptr<ModuleCopies> copies_;
     std::vector<std::unique_ptr<Lane>> lanes_;
     LaneOutput output_;
     friend int64_t renderInParallel(RenderLanes &, FrameSource &, FrameSink &, const RenderPlan &,

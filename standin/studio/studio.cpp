@@ -1,7 +1,6 @@
 #include "standin/studio/studio.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 
 #include "standin/core/filter_instance.h"
 #include "standin/core/module_host.h"
+#include "standin/core/signal_owner.h"
 #include "standin/files/design_file.h"
 #include "standin/demo/demo_design.h"
 #include "standin/files/frame_pattern.h"
@@ -32,51 +32,22 @@ namespace standin {
 
 namespace {
 
-std::atomic<bool> interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-extern "C" void onInterrupt(int)
-{
-    interrupted = true;
-}
-
-// Ctrl-C and SIGTERM end the studio through the channel, on the module's
-// terms: every open panel is cancelled and nothing is written.
+// Ctrl-C, SIGTERM and SIGHUP end the studio through the channel, on the
+// module's terms: every open panel is cancelled and nothing is written.
 class InterruptWatch {
 public:
     explicit InterruptWatch(SessionChannel &channel)
+        : stop_([&channel] { channel.stop(); }),
+          // A worker or a page that went away must not end the studio.
+          previousPipe_(std::signal(SIGPIPE, SIG_IGN))
     {
-        interrupted = false;
-        previousInt_ = std::signal(SIGINT, onInterrupt);
-        previousTerm_ = std::signal(SIGTERM, onInterrupt);
-        // A worker or a page that went away must not end the studio.
-        previousPipe_ = std::signal(SIGPIPE, SIG_IGN);
-        thread_ = std::thread([this, &channel] {
-            while (!done_) {
-                if (interrupted) {
-                    channel.stop();
-                    return;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-        });
     }
-    ~InterruptWatch()
-    {
-        done_ = true;
-        thread_.join();
-        std::signal(SIGINT, previousInt_);
-        std::signal(SIGTERM, previousTerm_);
-        std::signal(SIGPIPE, previousPipe_);
-    }
+    ~InterruptWatch() { std::signal(SIGPIPE, previousPipe_); }
     InterruptWatch(const InterruptWatch &) = delete;
     InterruptWatch &operator=(const InterruptWatch &) = delete;
 
 private:
-    std::atomic<bool> done_{false};
-    std::thread thread_;
-    void (*previousInt_)(int);
-    void (*previousTerm_)(int);
+    StopOnSignal stop_;
     void (*previousPipe_)(int);
 };
 
