@@ -200,6 +200,7 @@ TEST_F(Services, GetAndSetFaultsNameTheCallAndTheControl)
     ControlValue noBuffer{};
     noBuffer.type = VALUE_STRING;
     noBuffer.string.bufferSize = 8;
+    Control forged = *n;
     const struct {
         std::function<void()> call;
         std::string fault;
@@ -212,6 +213,14 @@ TEST_F(Services, GetAndSetFaultsNameTheCallAndTheControl)
          "FileButtonControl \"Save HUD\" of \"faults\": controlGet into a buffer of 8 bytes"},
         {[&] { file->set(file, TAG_VALUE, &noBuffer); },
          "FileButtonControl \"Save HUD\" of \"faults\": controlSet from a buffer of 8 bytes"},
+        // A record the host never made is not read as one of its controls.
+        {[&] { forged.get(&forged, TAG_VALUE, &unknownTag); },
+         "controlGet of a control that does not exist"},
+        {[&] { forged.set(&forged, TAG_VALUE, &unknownTag); },
+         "controlSet of a control that does not exist"},
+        {[&] { n->get(nullptr, TAG_VALUE, &unknownTag); }, "controlGet of a null control"},
+        {[&] { ps->nextControl(p, &forged); },
+         "panelNextControl of a control that does not exist"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.fault);
@@ -223,6 +232,48 @@ TEST_F(Services, GetAndSetFaultsNameTheCallAndTheControl)
     EXPECT_EQ(unknownTag.intv.value, 1);
     EXPECT_EQ(p->view->control(1).text(), "");
     ps->destroy(p);
+}
+
+TEST(PanelServicesWithoutAHost, EveryCallIsRefusedAndSaid)
+{
+    // The module may keep the record after the panels it was given for.
+    PanelServices kept;
+    Control control;
+    {
+        QueueDriver driver;
+        standin::PanelHost host(driver, {});
+        kept = *host.services();
+        PanelServices *ps = host.services();
+        ControlDesc desc{};
+        desc.type = VALUE_INTEGER;
+        Panel *p = ps->create("gone", nullptr);
+        control = *ps->addControl(p, "NumControl", &desc, "X :");
+        ps->destroy(p);
+    }
+    ControlValue value = intRecord(5);
+    const struct {
+        const char *operation;
+        std::function<bool()> call; // true when the result is the empty one
+    } rows[] = {
+        {"panelCreate", [&] { return kept.create("late", nullptr) == nullptr; }},
+        {"panelDestroy", [&] { kept.destroy(nullptr); return true; }},
+        {"panelOpen", [&] { return kept.open(nullptr, PANEL_OPEN_MODAL) == 0; }},
+        {"panelDraw", [&] { kept.draw(nullptr, PANEL_DRAW_REFRESH); return true; }},
+        {"panelSet", [&] { kept.set(nullptr, PANEL_HEIGHT, nullptr); return true; }},
+        {"panelAddControl",
+         [&] { return kept.addControl(nullptr, "NumControl", nullptr, "a") == nullptr; }},
+        {"panelNextControl", [&] { return kept.nextControl(nullptr, nullptr) == nullptr; }},
+        {"controlGet", [&] { control.get(&control, TAG_VALUE, &value); return value.intv.value == 5; }},
+        {"controlSet", [&] { control.set(&control, TAG_VALUE, &value); return true; }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.operation);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(row.call());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string("hud: the module called ") + row.operation +
+                      " with no panels to serve it\n");
+    }
 }
 
 TEST_F(Services, DescriptionsMustMatchTheirClass)

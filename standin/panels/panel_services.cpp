@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <type_traits>
@@ -43,11 +44,6 @@ std::optional<ControlClass> classFromName(std::string_view name)
 // The C side of the record: every entry point catches, since nothing may
 // unwind into the module.
 struct Trampolines {
-    static PanelControl *owner(Control *control)
-    {
-        return control ? reinterpret_cast<ControlShell *>(control)->owner : nullptr;
-    }
-
     static PanelView *view(Panel *panel) { return panel ? panel->view : nullptr; }
 
     static bool live(PanelHost &host, Panel *panel, const char *operation)
@@ -60,24 +56,47 @@ struct Trampolines {
         return found;
     }
 
-    static void guarded(const char *operation, const std::function<void()> &body)
+    // Every entry point goes through here. The module may keep the record
+    // past the panel host's life, so the host is looked for first, and a
+    // call with none is said on standard error: there is nobody to record
+    // its fault.
+    static void guarded(const char *operation, const std::function<void(PanelHost &)> &body)
     {
-        try {
-            body();
-        } catch (const std::exception &e) {
-            if (currentHost)
-                currentHost->fault(std::string(operation) + ": " + e.what());
-        } catch (...) {
-            if (currentHost)
-                currentHost->fault(std::string(operation) + ": unknown failure");
+        PanelHost *host = currentHost;
+        if (!host) {
+            std::fprintf(stderr, "hud: the module called %s with no panels to serve it\n",
+                         operation);
+            return;
         }
+        try {
+            body(*host);
+        } catch (const std::exception &e) {
+            host->fault(std::string(operation) + ": " + e.what());
+        } catch (...) {
+            host->fault(std::string(operation) + ": unknown failure");
+        }
+    }
+
+    // The control behind a record, found among the live panels' controls
+    // rather than read through the record, which may be gone.
+    static PanelControl *liveControl(PanelHost &host, Control *control, const char *operation)
+    {
+        if (!control) {
+            host.fault(std::string(operation) + " of a null control");
+            return nullptr;
+        }
+        for (const auto &panel : host.panels_)
+            for (const auto &c : panel->controls_)
+                if (c->record() == control)
+                    return c.get();
+        host.fault(std::string(operation) + " of a control that does not exist");
+        return nullptr;
     }
 
     static Panel *create(const char *title, void *)
     {
         Panel *result = nullptr;
-        guarded("panelCreate", [&] {
-            PanelHost &host = *currentHost;
+        guarded("panelCreate", [&](PanelHost &host) {
             host.panels_.push_back(std::make_unique<PanelView>(host, title ? title : ""));
             result = host.panels_.back()->handle();
             host.events_.push_back("create " + host.panels_.back()->title());
@@ -87,8 +106,7 @@ struct Trampolines {
 
     static void destroy(Panel *panel)
     {
-        guarded("panelDestroy", [&] {
-            PanelHost &host = *currentHost;
+        guarded("panelDestroy", [&](PanelHost &host) {
             if (!live(host, panel, "panelDestroy"))
                 return;
             PanelView *v = view(panel);
@@ -103,8 +121,7 @@ struct Trampolines {
     static int32_t open(Panel *panel, int32_t flags)
     {
         int32_t result = 0;
-        guarded("panelOpen", [&] {
-            PanelHost &host = *currentHost;
+        guarded("panelOpen", [&](PanelHost &host) {
             if (!live(host, panel, "panelOpen"))
                 return;
             PanelView *v = view(panel);
@@ -133,8 +150,7 @@ struct Trampolines {
 
     static void draw(Panel *panel, int32_t mode)
     {
-        guarded("panelDraw", [&] {
-            PanelHost &host = *currentHost;
+        guarded("panelDraw", [&](PanelHost &host) {
             if (!live(host, panel, "panelDraw"))
                 return;
             PanelView *v = view(panel);
@@ -148,8 +164,7 @@ struct Trampolines {
 
     static void set(Panel *panel, int32_t attribute, void *value)
     {
-        guarded("panelSet", [&] {
-            PanelHost &host = *currentHost;
+        guarded("panelSet", [&](PanelHost &host) {
             if (!live(host, panel, "panelSet"))
                 return;
             PanelView *v = view(panel);
@@ -168,8 +183,7 @@ struct Trampolines {
                                const char *label)
     {
         Control *result = nullptr;
-        guarded("panelAddControl", [&] {
-            PanelHost &host = *currentHost;
+        guarded("panelAddControl", [&](PanelHost &host) {
             if (!live(host, panel, "panelAddControl"))
                 return;
             PanelView *v = view(panel);
@@ -194,8 +208,7 @@ struct Trampolines {
     static Control *nextControl(Panel *panel, Control *after)
     {
         Control *result = nullptr;
-        guarded("panelNextControl", [&] {
-            PanelHost &host = *currentHost;
+        guarded("panelNextControl", [&](PanelHost &host) {
             if (!live(host, panel, "panelNextControl"))
                 return;
             PanelView *v = view(panel);
@@ -204,7 +217,9 @@ struct Trampolines {
                     result = v->control(0).record();
                 return;
             }
-            PanelControl *c = owner(after);
+            PanelControl *c = liveControl(host, after, "panelNextControl");
+            if (!c)
+                return;
             if (&c->panel() != v) {
                 host.fault("panelNextControl of " + quote(v->title()) +
                            " after a control of another panel");
@@ -220,21 +235,17 @@ struct Trampolines {
 
     static void controlGet(Control *control, int32_t tag, ControlValue *value)
     {
-        guarded("controlGet", [&] {
-            if (control)
-                owner(control)->get(tag, value);
-            else if (currentHost)
-                currentHost->fault("controlGet of a null control");
+        guarded("controlGet", [&](PanelHost &host) {
+            if (PanelControl *c = liveControl(host, control, "controlGet"))
+                c->get(tag, value);
         });
     }
 
     static void controlSet(Control *control, int32_t tag, ControlValue *value)
     {
-        guarded("controlSet", [&] {
-            if (control)
-                owner(control)->set(tag, value);
-            else if (currentHost)
-                currentHost->fault("controlSet of a null control");
+        guarded("controlSet", [&](PanelHost &host) {
+            if (PanelControl *c = liveControl(host, control, "controlSet"))
+                c->set(tag, value);
         });
     }
 };
@@ -244,7 +255,7 @@ struct Trampolines {
 PanelControl::PanelControl(PanelView &panel, ControlClass kind, std::string label,
                            const ControlDesc &desc, const std::vector<SceneObject> &objects,
                            std::size_t index)
-    : shell_{{Trampolines::controlDraw, Trampolines::controlGet, Trampolines::controlSet}, this},
+    : record_{Trampolines::controlDraw, Trampolines::controlGet, Trampolines::controlSet},
       panel_(panel), kind_(kind), label_(std::move(label)), index_(index)
 {
     PanelHost &host = panel.host();

@@ -78,12 +78,6 @@ struct Geometry {
 using Placement = std::function<Geometry(const PanelView &panel, ControlClass kind,
                                          const std::string &label, std::size_t index)>;
 
-// The record the module holds; the owner pointer leads the host back.
-struct ControlShell {
-    Control api;
-    PanelControl *owner;
-};
-
 class PanelControl {
 public:
     PanelControl(PanelView &panel, ControlClass kind, std::string label, const ControlDesc &desc,
@@ -95,7 +89,8 @@ public:
     const Geometry &geometry() const { return geometry_; }
     Geometry &geometry() { return geometry_; }
     PanelView &panel() const { return panel_; }
-    Control *record() { return &shell_.api; }
+    // What the module holds; the host finds the control again by it.
+    Control *record() { return &record_; }
 
     // The value as the module left it or the user set it. Choices and item
     // lists keep any integer, also one outside their items.
@@ -138,7 +133,7 @@ private:
     void exchange(int32_t tag, Record *value);
     void requireKind(bool ok, const char *what) const;
 
-    ControlShell shell_;
+    Control record_;
     PanelView &panel_;
     ControlClass kind_;
     std::string label_;
