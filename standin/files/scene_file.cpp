@@ -593,13 +593,29 @@ std::string sceneText(const SceneDocument &document, const std::vector<std::stri
             filters.push_back({{"settings", blockText(block)}});
         json["filters"] = std::move(filters);
     }
-    return readableText(json);
+    // Laid out for people while that fits what a scene file may hold, else
+    // on one line without blanks (a large scene is a program's anyway),
+    // else refused: a scene written is always one hud reads.
+    std::string text = readableText(json);
+    if (text.size() > kMostSceneFileBytes)
+        text = json.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+    if (text.size() > kMostSceneFileBytes)
+        throw HostError("the scene would take " + std::to_string(text.size()) +
+                        " bytes with the saved settings, more than the " +
+                        std::to_string(kMostSceneFileBytes) + " a scene file may hold");
+    return text;
 }
 
 void writeSceneFile(const fs::path &path, const SceneDocument &document,
                     const std::vector<std::string> &blocks)
 {
-    writeFileAtomically(path, sceneText(document, blocks));
+    std::string text;
+    try {
+        text = sceneText(document, blocks);
+    } catch (const HostError &e) {
+        throw HostError("cannot write scene " + path.string() + ": " + e.what());
+    }
+    writeFileAtomically(path, text);
 }
 
 } // namespace standin

@@ -18,6 +18,7 @@
 #ifndef STANDIN_FILES_SCENE_FILE_H
 #define STANDIN_FILES_SCENE_FILE_H
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -47,7 +48,10 @@ SceneDocument parseSceneText(std::string_view text, const std::string &name,
                              const std::filesystem::path &baseDir);
 SceneDocument readSceneFile(const std::filesystem::path &path);
 
-// The document as read, with its filters replaced by these saved blocks.
+// The document as read, with its filters replaced by these saved blocks:
+// laid out to be read, or on one line when only that stays within
+// kMostSceneFileBytes. HostError with the size it would need when even that
+// does not, before anything is written.
 std::string sceneText(const SceneDocument &document, const std::vector<std::string> &blocks);
 void writeSceneFile(const std::filesystem::path &path, const SceneDocument &document,
                     const std::vector<std::string> &blocks);
