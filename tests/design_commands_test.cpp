@@ -135,6 +135,16 @@ TEST(CliDesign, ABadAssignmentChangesNothing)
          "cannot read design none.hud: No such file or directory"},
         {{"show", "none.hud"}, 1, "cannot read design none.hud: No such file or directory"},
         {{"show"}, 2, "hud show needs a design file (or --explain for the defaults)"},
+        {{"show", "--explain", "radarRang"}, 2,
+         "unknown field \"radarRang\" (did you mean \"radarRange\"?)"},
+        {{"show", "a.hud", "b.hud"}, 2,
+         "hud show takes one design file, not both \"a.hud\" and \"b.hud\" (./NAME names a "
+         "file whose name is also a field's)"},
+        // Every bad number in the project's own words, the port too.
+        {{"studio", "a.hud", "--port", "99999"}, 2,
+         "--port 99999: expected a whole number from 0 to 65535"},
+        {{"studio", "a.hud", "--port", "-1"}, 2,
+         "--port -1: expected a whole number from 0 to 65535"},
         {{"frobnicate"}, 2, "unknown command \"frobnicate\" (render, edit, studio, scene, show, set or new)"},
     };
     for (const Row &row : rows) {
@@ -150,6 +160,47 @@ TEST(CliDesign, ABadAssignmentChangesNothing)
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(TempDir::read(dir / "a.hud"), countingDesign());
         EXPECT_EQ(dir.list(), (std::vector<std::string>{"a.hud"}));
+    }
+}
+
+TEST(CliDesign, ShowExplainsTheFieldsItIsGiven)
+{
+    struct Row {
+        std::vector<std::string> args;
+        std::vector<std::string> lines; // what stdout starts with, line by line
+        std::size_t count;              // of "name=value" lines
+    } rows[] = {
+        {{"show", "--explain", "radarRange"},
+         {"radarRange=1", "    Radar, \"Scan Range (Unit Divide) :\"; divisor, world units per "
+                          "base px;"},
+         1},
+        {{"show", "a.hud", "box[1].w", "leadValue"}, {"box[1].w=61", "leadValue=1"}, 2},
+        {{"show", "--explain", "box[i].w"},
+         {"box[i].w", "    Boxes, \"W :\"; integer, base px, across (× sx); default 0"},
+         0},
+        // A file whose name is a field's, named as a path.
+        {{"show", "./radarRange"}, {"leadValue=1"}, 231 - 2 * 14},
+    };
+    for (const Row &row : rows) {
+        std::string trace;
+        for (const auto &a : row.args)
+            trace += a + " ";
+        SCOPED_TRACE(trace);
+        TempDir dir;
+        dir.write("a.hud", countingDesign());
+        dir.write("radarRange", countingDesign());
+        HudRun run = runHud(dir, row.args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::vector<std::string> shown = lines(run.out);
+        ASSERT_GE(shown.size(), row.lines.size());
+        for (std::size_t k = 0; k < row.lines.size(); ++k)
+            EXPECT_EQ(shown[k], row.lines[k]);
+        EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                                [](const std::string &line) {
+                                    return !line.empty() && line[0] != ' ' &&
+                                           line.find('=') != std::string::npos;
+                                }),
+                  static_cast<std::ptrdiff_t>(row.count));
     }
 }
 

@@ -35,6 +35,7 @@ int fail(int status, const std::string &message)
 
 struct DesignArgs {
     std::string file;
+    std::vector<std::string> shown; // show's design file and fields
     std::vector<std::string> assignments;
     bool force = false;
     bool demo = false;
@@ -46,11 +47,14 @@ void addDesignCommands(CLI::App &app, DesignArgs &a, CLI::App **show, CLI::App *
 {
     *show = app.add_subcommand("show", "List every stored field of a HUD design file as "
                                        "name=value");
-    (*show)->add_option("file", a.file, "the design file (with --explain: the defaults without one)")
-        ->type_name("FILE.hud");
+    (*show)->add_option("file", a.shown,
+                        "the design file (the defaults without one), and fields to show alone "
+                        "(box[1].w; box[i].w for the explanation only)")
+        ->type_name("FILE.hud|FIELD");
     (*show)->add_flag("--explain", a.explain,
                       "under each field its panel label, type, unit, default and what it does");
-    (*show)->footer("Example:\n  hud show --explain cockpit.hud | less");
+    (*show)->footer("Examples:\n  hud show --explain cockpit.hud | less\n"
+                    "  hud show --explain radarRange");
 
     *set = app.add_subcommand("set", "Change fields of a HUD design file and write it back");
     (*set)->add_option("file", a.file, "the design file")->required()->type_name("FILE.hud");
@@ -190,7 +194,7 @@ int runCommandLine(int argc, char **argv)
         } else if (sceneImport->parsed()) {
             runSceneImport(*sceneImport, sceneArgs);
         } else if (show->parsed()) {
-            std::fputs(showDesign(designArgs.file, designArgs.explain).c_str(), stdout);
+            std::fputs(showDesign(designArgs.shown, designArgs.explain).c_str(), stdout);
         } else if (set->parsed()) {
             setDesign(designArgs.file, designArgs.assignments, designArgs.force);
             std::printf("hud: wrote %s\n", designArgs.file.c_str());

@@ -69,9 +69,56 @@ void writeDesign(const std::string &path, const HudSettings &settings)
 
 } // namespace
 
-std::string showDesign(const std::string &path, bool explain)
+namespace {
+
+// A stored field of the record, or an explanation's key ("box[i].w").
+bool namesAField(const std::string &name)
 {
-    if (path.empty() && !explain)
+    HudSettings defaults;
+    hudSettingsDefaults(&defaults);
+    std::string value;
+    return (isStored(name) && hudGetField(defaults, name, &value)) ||
+           (name.find("[i]") != std::string::npos && reference::findExplanation(name));
+}
+
+// A name that is neither a field nor a file, but close to a field's name:
+// a misspelled field rather than a design file.
+bool looksLikeAField(const std::string &name)
+{
+    std::error_code error;
+    return !std::filesystem::exists(name, error) && !didYouMean(name, settableNames()).empty();
+}
+
+std::string shownField(const HudSettings &settings, const std::string &name, bool explain)
+{
+    std::string value;
+    if (hudGetField(settings, name, &value))
+        return name + "=" + value + "\n" + (explain ? reference::explainField(name) : "");
+    // An explanation's key: every item's explanation at once.
+    return name + "\n" + reference::explainField(name) +
+           "    ({n} stands for the item's number, i + 1.)\n";
+}
+
+} // namespace
+
+std::string showDesign(const std::vector<std::string> &names, bool explain)
+{
+    std::string path;
+    std::vector<std::string> fields;
+    for (const std::string &name : names) {
+        if (namesAField(name)) {
+            fields.push_back(name);
+        } else if (looksLikeAField(name)) {
+            throw UsageError(unknownField(name));
+        } else if (path.empty()) {
+            path = name;
+        } else {
+            throw UsageError("hud show takes one design file, not both " + quote(path) +
+                             " and " + quote(name) +
+                             " (./NAME names a file whose name is also a field's)");
+        }
+    }
+    if (path.empty() && !explain && fields.empty())
         throw UsageError("hud show needs a design file (or --explain for the defaults)");
     HudSettings settings;
     hudSettingsDefaults(&settings);
@@ -81,16 +128,13 @@ std::string showDesign(const std::string &path, bool explain)
             std::fprintf(stderr, "hud: warning: %s; read as one\n", warning->c_str());
         settings = settingsFromBlock(bytes);
     }
+    if (fields.empty())
+        for (const std::string &name : hudFieldNames())
+            if (isStored(name))
+                fields.push_back(name);
     std::string text;
-    for (const std::string &name : hudFieldNames()) {
-        if (!isStored(name))
-            continue;
-        std::string value;
-        hudGetField(settings, name, &value);
-        text += name + "=" + value + "\n";
-        if (explain)
-            text += reference::explainField(name);
-    }
+    for (const std::string &name : fields)
+        text += shownField(settings, name, explain);
     return text;
 }
 

@@ -8,12 +8,14 @@
 
 namespace standin {
 
-// "name=value" lines, one per stored field, in the record's order, each
-// followed by its explanation when `explain`. The blinker phases are never
-// stored, so they are not shown. An empty path with `explain` shows the
-// defaults. A file that is not a design is shown as load reads it, after a
-// warning on standard error.
-std::string showDesign(const std::string &path, bool explain = false);
+// "name=value" lines, each followed by its explanation when `explain`. Each
+// of `names` is a field (box[1].w, or box[i].w for the explanation alone) or
+// the one design file: the fields named, else every stored field in the
+// record's order, of that design, else of the defaults. The blinker phases
+// are never stored, so they are not shown. A file that is not a design is
+// shown as load reads it, after a warning on standard error. UsageError for
+// a misspelled field or a second file.
+std::string showDesign(const std::vector<std::string> &names, bool explain = false);
 
 // Applies every assignment, then writes the file back; UsageError for a bad
 // assignment (the file is then left as it was). HostError for a file that

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "standin/cli/option_given.h"
+#include "standin/cli/render_command.h"
 #include "standin/core/host_error.h"
 #include "standin/core/typed_text.h"
 #include "standin/files/atomic_file.h"
@@ -84,9 +85,7 @@ CLI::App *addStudioCommand(CLI::App &app, StudioArgs &a)
                        "the frames the slider offers (the scene's key range, else 0-89)")
         ->type_name("A-B");
     studio->add_option("--size", a.size, "frame size without --in (640x480)")->type_name("WxH");
-    studio->add_option("--port", a.port, "port on 127.0.0.1 (a free one)")
-        ->type_name("N")
-        ->check(CLI::Range(0, 65535));
+    studio->add_option("--port", a.port, "port on 127.0.0.1 (a free one)")->type_name("N");
     addTelemetryOptions(*studio, a.telemetry, true);
     studio->add_flag("--no-open", a.noOpen, "print the address only; do not open a browser");
     studio->add_flag("--force", a.force, "open a file that is not a design, and save a design over it");
@@ -123,7 +122,8 @@ void runStudioCommand(CLI::App &studio, const StudioArgs &a)
             throw UsageError("--size goes with black frames; with --in the size is the image's");
         o.size = readSizeOption(a.size);
     }
-    o.port = a.port;
+    if (optionGiven(studio, "--port"))
+        o.port = readCountOption("--port", a.port, 0, 65535);
     o.open = !a.noOpen;
     o.force = a.force;
     takeIfGiven(studio, "--module", a.module, o.modulePath);

@@ -16,7 +16,7 @@ namespace standin {
 struct StudioArgs {
     std::string design, scene, in, frames, size, module;
     TelemetryArgs telemetry;
-    int port = 0;
+    std::string port;
     bool noOpen = false;
     bool force = false;
 };
