@@ -53,7 +53,7 @@ void addDesignCommands(CLI::App &app, DesignArgs &a, CLI::App **show, CLI::App *
         ->type_name("FILE.hud|FIELD");
     (*show)->add_flag("--explain", a.explain,
                       "under each field its panel label, type, unit, default and what it does");
-    (*show)->footer("Examples:\n  hud show --explain cockpit.hud | less\n"
+    (*show)->footer("Example:\n  hud show --explain cockpit.hud | less\n"
                     "  hud show --explain radarRange");
 
     *set = app.add_subcommand("set", "Change fields of a HUD design file and write it back");
