@@ -1,11 +1,12 @@
-/* HudSettings: the whole state of one filter instance.
+/* HudSettings: everything one filter instance knows.
  *
- * A plain record of signed 32-bit fields and five double divisors. The host
- * holds it as the opaque instance; copy duplicates it whole, and the stored
- * form is the text record (persist/settings_record.h), so nothing depends on
- * where a field lies in memory. Positions and sizes are in base pixels of the
- * grid chosen by baseSize. No field is range-checked anywhere: drawing says
- * what unusual values do.
+ * Every field is an int32_t except five divisors, which are doubles. To the
+ * host the record is an opaque instance pointer; copying an instance copies
+ * the record as a whole. What gets saved is its text form
+ * (persist/settings_record.h), so the memory layout can change freely.
+ * Coordinates and sizes count pixels of the base grid that baseSize picks.
+ * Values are never clamped or checked; the drawing code decides what an odd
+ * value looks like.
  */
 #ifndef SHELL_HUD_SETTINGS_H
 #define SHELL_HUD_SETTINGS_H
@@ -17,7 +18,7 @@
 struct HudColour {
     int32_t red;
     int32_t green;
-    int32_t blue; /* drawing uses the low 8 bits of each */
+    int32_t blue; /* only the lowest byte of each reaches the frame */
 };
 
 struct HudBox {
@@ -35,7 +36,7 @@ struct HudCircleItem {
 
 struct HudTransparentBoxItem {
     int32_t x, y, h, w;
-    int32_t t; /* transparency in percent: 100 leaves the frame unchanged */
+    int32_t t; /* how see-through the box is, in percent; at 100 nothing changes */
 };
 
 struct HudBlinkerItem {
@@ -103,7 +104,7 @@ struct HudSettings {
     int32_t coordDigits;
     ItemId coordItem;
     HudColour coordRgb;
-    double coordDivide; /* edited and stored; the read-outs do not use it */
+    double coordDivide; /* kept through panels and saves, but the digits ignore it */
 
     /* Horizon */
     ItemId horizonItem;

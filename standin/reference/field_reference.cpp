@@ -14,8 +14,8 @@ constexpr std::string_view Y = "base px, down (× sy)";
 
 constexpr FieldExplanation GLOBAL[] = {
     {"leadValue", "", "integer", "",
-     "The first value of the stored block. Nothing shows it, draws from it or checks it; it is "
-     "kept as loaded."},
+     "Leads the stored block and is carried through load and save exactly as read; no panel "
+     "shows it and drawing ignores it."},
     {"pixelExpand", "Pixel Expand :", "choice", "",
      "Thickness of outlines: every plotted point of the lines, boxes, circles, crosses and the "
      "horizon becomes a square of side 2 × value + 1 (0 \" 1x1 \" to 4 \" 9x9 \"). Tinted boxes, "
@@ -23,17 +23,17 @@ constexpr FieldExplanation GLOBAL[] = {
      "a negative value plots nothing at all for those outlines."},
     {"digitSize", "Digit Size :", "choice", "",
      "Size of the read-out digits: one glyph cell is value + 1 frame pixels, so 0 \" 8x8 \", "
-     "1 \" 16x16\", 2 \" 24x24 \" give glyphs 8, 16 or 24 pixels square; digits are not scaled "
-     "with the base size. Larger values give larger digits; -1 or less draws no digits."},
+     "1 \" 16x16\", 2 \" 24x24 \" make glyphs 8, 16 or 24 pixels on a side; the base size does not "
+     "scale them. Larger values give larger digits; -1 or less draws no digits."},
     {"hudToAlpha", "HUD to Alpha", "switch", "",
      "On: every output pixel that is not pure black (0, 0, 0) gets alpha 255, the rendered "
      "image's own non-black pixels included, so over black input the alpha is a matte of the "
      "HUD. Off: every pixel keeps the alpha it was rendered with."},
     {"baseSize", "Base Size :", "choice", "",
-     "The base grid in which positions and sizes are given: 0 \" Superlow \" 160×120, "
-     "1 \" Low \" 320×240, 2 \" Medium \" 640×480, 3 \" High \" 1280×960, 4 \" Print \" "
-     "2560×1920. Any other value, negative ones included, is 160×120. See \"Base sizes and "
-     "aspect ratios\"."},
+     "The grid that positions and sizes are counted in: 160×120 for 0 \" Superlow \", 320×240 "
+     "for 1 \" Low \", 640×480 for 2 \" Medium \", 1280×960 for 3 \" High \" and 2560×1920 for "
+     "4 \" Print \". Every other value, below 0 as well, falls back to 160×120. See \"Base "
+     "sizes and aspect ratios\"."},
 };
 
 constexpr FieldExplanation HORIZON[] = {
@@ -59,7 +59,8 @@ constexpr FieldExplanation LINES[] = {
     {"line[i].endY", "EY :", "integer", Y,
      "End of line {n}, y. Both ends are drawn; a line of length 0 is one point."},
     {"lineRgb", "Lines RGB :", "colour", "",
-     "Colour of all four lines. Drawing uses the low 8 bits of each component (256 is 0)."},
+     "Colour of all four lines. Only the lowest byte of each component counts (256 acts as "
+     "0)."},
 };
 
 constexpr FieldExplanation BOXES[] = {
@@ -67,11 +68,11 @@ constexpr FieldExplanation BOXES[] = {
     {"box[i].x", "X :", "integer", X, "Left edge of rectangle {n}."},
     {"box[i].y", "Y :", "integer", Y, "Top edge of rectangle {n}."},
     {"box[i].h", "H :", "integer", Y,
-     "Height of rectangle {n}: the outline spans rows y to y + h, both included. Negative "
-     "values draw it above y; 0 gives a single horizontal line."},
+     "Height of rectangle {n}: the outline covers every row from y to y + h, both ends "
+     "included. Negative values draw it above y; 0 gives a single horizontal line."},
     {"box[i].w", "W :", "integer", X,
-     "Width of rectangle {n}: the outline spans columns x to x + w, both included. Negative "
-     "values draw it left of x; 0 gives a single vertical line."},
+     "Width of rectangle {n}: the outline covers every column from x to x + w, both ends "
+     "included. Negative values draw it left of x; 0 gives a single vertical line."},
     {"boxRgb", "Boxes RGB :", "colour", "", "Colour of all four rectangles (low 8 bits)."},
 };
 
@@ -80,8 +81,8 @@ constexpr FieldExplanation CIRCLES[] = {
     {"circle[i].x", "X :", "integer", X, "Centre of circle {n}, x."},
     {"circle[i].y", "Y :", "integer", Y, "Centre of circle {n}, y."},
     {"circle[i].r", "R :", "integer", X,
-     "Radius of circle {n}, scaled by sx alone, so the circle stays round on any frame. 0 or "
-     "less draws nothing."},
+     "Radius of circle {n}; only sx scales it, which keeps the circle round whatever the "
+     "frame's shape. 0 or less draws nothing."},
     {"circle[i].spare", "", "integer", "",
      "Kept in the stored block and through every panel edit; nothing shows or draws it."},
     {"circleRgb", "Circles RGB :", "colour", "", "Colour of all four circles (low 8 bits)."},
@@ -109,9 +110,9 @@ constexpr FieldExplanation TBOXES[] = {
     {"tbox[i].w", "W :", "integer", X,
      "Width of tinted box {n}: columns x to x + w - 1. 0 or less draws nothing."},
     {"tbox[i].t", "T% :", "integer", "percent",
-     "Transparency of tinted box {n}: 100 leaves the frame unchanged, 0 covers it with the "
-     "tint, 50 averages frame and tint. Values outside 0 to 100 overshoot and wrap around "
-     "(the low 8 bits of the result are kept), which gives garish colours."},
+     "Transparency of tinted box {n}: at 100 the frame shows through untouched, at 0 the tint "
+     "hides it, and 50 mixes the two equally. Outside 0 to 100 the mix overshoots and wraps "
+     "around (only its lowest byte is kept), so the colours come out garish."},
     {"tboxRgb", "T/box RGB :", "colour", "", "Tint of all four boxes (low 8 bits)."},
 };
 
@@ -122,7 +123,7 @@ constexpr FieldExplanation BLINKERS[] = {
     {"blinker[i].x", "X :", "integer", X, "Left edge of blinker {n}'s square."},
     {"blinker[i].y", "Y :", "integer", Y, "Top edge of blinker {n}'s square."},
     {"blinker[i].s", "S :", "integer", X,
-     "Side of blinker {n}'s square, scaled by sx alone so that it stays square. 0 or less "
+     "Side of blinker {n}'s square; only sx scales it, which keeps it square. 0 or less "
      "draws nothing."},
     {"blinker[i].rate", "Blink Rate :", "integer", "frames",
      "Frames per half period of blinker {n}: the phase flips on every frame number that is a "
@@ -144,13 +145,13 @@ constexpr FieldExplanation METERS[] = {
      "Number of lines in the bar of meter {n}, one base unit apart: on a frame larger than "
      "the base grid they leave gaps. 0 or less draws nothing."},
     {"meter[i].direction", "D :", "choice", "",
-     "0 \" H \": the bar grows to the right of x and its lines are added below y. Any other "
-     "value (1 \" V \"): it grows upward from y and its lines are added right of x."},
+     "0 \" H \": the bar reaches rightward from x, its lines stacking downward from y. Any "
+     "other value (1 \" V \"): it reaches up from y, its lines stacking rightward from x."},
     {"meterRgb[i]", "RGB :", "colour", "", "Colour of meter {n} (low 8 bits)."},
     {"meterItem[i]", "Meter Control :", "item", "",
      "The scene item whose scale drives meter {n}. 0: the meter is not drawn."},
     {"meterAxis[i]", "Axis :", "choice", "",
-     "Which scale component drives meter {n}: 0 \" X \", 1 \" Y \", any other value \" Z \"."},
+     "Which scale component drives meter {n}: 0 \" X \", 1 \" Y \", anything else \" Z \"."},
     {"meterDivide[i]", "Divide by :", "divisor", "scale units",
      "The scale value that fills meter {n}: the bar is length × scale ÷ divisor, held at full "
      "length above 1. A negative quotient draws the bar the other way; 0 makes every positive "
@@ -162,7 +163,7 @@ constexpr FieldExplanation RADAR[] = {
     {"radarCx", "CX :", "integer", X, "Centre of the scope, x."},
     {"radarCy", "CY :", "integer", Y, "Centre of the scope, y."},
     {"radarR", "R :", "integer", X,
-     "Radius of the sweep (scaled by sx alone), and also the greatest distance, in base "
+     "Radius of the sweep (only sx scales it), and also the greatest distance, in base "
      "units and unscaled, at which a contact is shown."},
     {"radarSa", "SA :", "integer", "sweep degrees per frame",
      "How far the sweep turns each frame; the sweep's angle is SA × frame number. A sweep "
@@ -177,7 +178,7 @@ constexpr FieldExplanation RADAR[] = {
     {"radarRgb", "RGB :", "colour", "", "Colour of the sweep and the contacts (low 8 bits)."},
     {"radarAxis", "Scan Axis :", "choice", "",
      "The plane the radar looks down on: 0 \" X/Z \" (from above), 1 \" X/Y \" (from the "
-     "front), any other value \" Y/Z \". A larger first coordinate is drawn further right, a "
+     "front), anything else \" Y/Z \". A larger first coordinate is drawn further right, a "
      "larger second one higher."},
     {"radarDot", "Scan Dot Size:", "integer", "frame px",
      "Side of a contact's square, in frame pixels: not scaled with the base size. 0 or less "
@@ -219,8 +220,9 @@ constexpr FieldFamily FAMILIES[] = {
      "rule.",
      GLOBAL},
     {"horizon", "Horizon", "main panel",
-     "An artificial horizon at the centre of the frame, tilted by the bank of a scene item "
-     "and always drawn in white, after the tinted boxes and before everything else.",
+     "An artificial horizon drawn about the middle of the frame, tilted by the bank of a "
+     "scene item and always white; it comes after the tinted boxes and before everything "
+     "else.",
      HORIZON},
     {"lines", "Lines", "Static Items : \"  Lines  \" (H.U.D Lines)",
      "Four straight lines in one colour; line[0] is the panel's \"Line 1\".", LINES},
@@ -240,17 +242,17 @@ constexpr FieldFamily FAMILIES[] = {
      "phases to run on (hud render --sequence-start catches up).",
      BLINKERS},
     {"meters", "Meters", "Animated Items : \" Meters \" (H.U.D Meters)",
-     "Three bars whose length follows one component of a scene item's scale; meter[0] is "
-     "the panel's \"Meter 1\".",
+     "Three bars, each as long as one scale component of a scene item makes it; meter[0] "
+     "is the panel's \"Meter 1\".",
      METERS},
     {"radar", "Radar", "Animated Items : \" Radar \" (H.U.D Radar)",
-     "A scope with a rotating sweep and a fading trail, and a dot for each of up to eight "
-     "scene items within its radius of the scene's first camera; radarScan[0] is the "
-     "panel's \"Scan 1:\".",
+     "A scope: a sweep that turns and leaves a fading trail behind it, plus a dot for every "
+     "one of at most eight scene items lying within its radius of the scene's first camera; "
+     "radarScan[0] is the panel's \"Scan 1:\".",
      RADAR},
     {"coords", "Coordinate read-outs", "Animated Items : \" Co-ord \" (H.U.D Coordinate display)",
-     "The X, Y and Z world position of one scene item as digits (coordOn[0] is X, [1] Y, "
-     "[2] Z), drawn with the built-in font at the size of digitSize.",
+     "One scene item's world position, X, Y and Z, written out in digits (coordOn[0] is X, "
+     "[1] Y, [2] Z) in the built-in font at the size digitSize gives.",
      COORDS},
     {"phases", "Blinker phases", "not shown",
      "Run-time state of the instance, listed for completeness.", PHASES},
