@@ -162,6 +162,26 @@ TEST(PngFile, OwnFilesRoundTripExactlyAtEveryLevelAndSize)
         }
 }
 
+TEST(PngFile, TheSameFrameIsTheSameBytesEveryTime)
+{
+    // Other allocations between the calls move the encoder's state about in
+    // memory, which must not change a byte.
+    const std::pair<int32_t, int32_t> sizes[] = {{3, 2}, {5, 5}, {16, 16}, {64, 64}, {300, 200}};
+    for (auto [w, h] : sizes)
+        for (const bool black : {true, false}) {
+            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) +
+                         (black ? " black" : " noise"));
+            const Frame frame = black ? Frame(w, h) : noise(w, h, 8);
+            const Bytes first = standin::encodePng(frame, 1);
+            for (int i = 0; i < 200; ++i) {
+                std::vector<std::vector<char>> other;
+                for (int k = 0; k < i % 7; ++k)
+                    other.emplace_back(static_cast<size_t>(1000 + 333 * k));
+                ASSERT_EQ(standin::encodePng(frame, 1), first) << "call " << i;
+            }
+        }
+}
+
 TEST(PngFile, OwnFilesReadTheSameThroughTheImageLibrary)
 {
     TempDir dir;

@@ -22,6 +22,8 @@ constexpr int32_t kRowsPerBlock = 16;
 // The most image data one IDAT chunk carries.
 constexpr size_t kIdatBytes = size_t{1} << 20;
 constexpr unsigned char kFilterPaeth = 4;
+// Image data this short is deflated at igzip's level 0 (see encodePng).
+constexpr size_t kSmallImageBytes = size_t{64} << 10;
 
 void appendChunk(std::vector<unsigned char> &out, const char (&type)[5],
                  const unsigned char *data, size_t length)
@@ -179,7 +181,13 @@ std::vector<unsigned char> encodePng(const Frame &frame, int igzipLevel)
     header[8] = 8; // bits per sample
     header[9] = 6; // RGBA; compression, filter method and interlace stay 0
     appendChunk(out, "IHDR", header, sizeof header);
-    appendImageData(out, frame, std::clamp(igzipLevel, 0, kIgzipLevels - 1));
+    // igzip's levels 1 and 2 can encode a short stream differently from
+    // call to call, by where their state lies in memory; level 0 gives the
+    // same bytes every time, and a small image loses nothing by it.
+    const size_t filtered =
+        (1 + 4 * static_cast<size_t>(frame.width())) * static_cast<size_t>(frame.height());
+    appendImageData(out, frame,
+                    filtered < kSmallImageBytes ? 0 : std::clamp(igzipLevel, 0, kIgzipLevels - 1));
     appendChunk(out, "IEND", nullptr, 0);
     return out;
 }
