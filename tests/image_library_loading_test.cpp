@@ -14,6 +14,9 @@
 
 TEST(ImageLibraryLoading, OnlyCommandsThatNeedItLoadIt)
 {
+#ifdef HUD_IMAGE_LIBRARY_LINKED
+    GTEST_SKIP() << "the sanitizer build links the image library's part in";
+#endif
     TempDir dir;
     standin::writeImage((dir / "own.png").string(), standin::Frame(16, 16));
     standin::writeImage((dir / "still.tif").string(), standin::Frame(16, 16));
