@@ -18,12 +18,25 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// How soon a page must be answered while the server is being held up. The
+// sanitized build runs several times slower on a busy machine; the
+// optimised build holds the one-second promise.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr auto kPageLimit = 3s;
+#else
+constexpr auto kPageLimit = 1s;
+#endif
+
 // A plain TCP connection to the studio, for what no well-behaved client sends.
 class RawConnection {
 public:
     explicit RawConnection(int port, bool v6 = false)
     {
         fd_ = socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // A studio that stops reading without closing must fail a test, not
+        // hang it: a send blocked this long gives up.
+        const timeval sendLimit{10, 0};
+        setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
         int ok = -1;
         if (v6) {
             sockaddr_in6 a{};
@@ -55,6 +68,17 @@ public:
             bytes.remove_prefix(static_cast<size_t>(n));
         }
         return true;
+    }
+    // The first bytes that arrive, waited for up to the limit; for an
+    // answer that stays open, such as an event stream.
+    std::string receiveFirst(std::chrono::milliseconds limit)
+    {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(limit.count())) <= 0)
+            return {};
+        char buffer[4096];
+        const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+        return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
     }
     // What arrives until the studio closes or the time is up.
     std::string receive(std::chrono::milliseconds limit, bool *closed = nullptr)
@@ -237,7 +261,7 @@ TEST(StudioServerLimits, IdleConnectionsAndEventStreamsHoldNothingUp)
     for (int i = 0; i < 64; ++i) {
         streams.push_back(std::make_unique<RawConnection>(studio.port()));
         streams.back()->send(head(studio, "GET", "events"));
-        const std::string first = streams.back()->receive(200ms);
+        const std::string first = streams.back()->receiveFirst(5s);
         if (first.rfind("HTTP/1.1 429", 0) == 0)
             ++refusedStreams;
         else
@@ -248,8 +272,8 @@ TEST(StudioServerLimits, IdleConnectionsAndEventStreamsHoldNothingUp)
         ASSERT_TRUE(c->connected());
 
     const auto asked = std::chrono::steady_clock::now();
-    EXPECT_EQ(pageStatus(studio, 1s), 200);
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+    EXPECT_EQ(pageStatus(studio, kPageLimit), 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, kPageLimit);
 
     // The idle and the half-sent ones are dropped within a few seconds.
     for (auto *group : {&idle, &halfSent}) {
