@@ -108,14 +108,14 @@ Frame libraryRead(const std::string &path)
     config.attribute("oiio:UnassociatedAlpha", 1);
     auto in = OIIO::ImageInput::open(path, &config);
     EXPECT_TRUE(in) << OIIO::geterror();
-    const OIIO::ImageSpec &spec = in->spec();
-    const int n = spec.nchannels;
-    std::vector<uint8_t> v(static_cast<size_t>(spec.width * spec.height * n));
+    const OIIO::ImageSpec header = in->spec_dimensions(0);
+    const int n = header.nchannels;
+    std::vector<uint8_t> v(static_cast<size_t>(header.width * header.height * n));
     EXPECT_TRUE(in->read_image(0, 0, 0, n, OIIO::TypeDesc::UINT8, v.data()));
-    Frame frame(spec.width, spec.height);
-    for (int y = 0; y < spec.height; ++y)
-        for (int x = 0; x < spec.width; ++x) {
-            const uint8_t *p = &v[static_cast<size_t>((y * spec.width + x) * n)];
+    Frame frame(header.width, header.height);
+    for (int y = 0; y < header.height; ++y)
+        for (int x = 0; x < header.width; ++x) {
+            const uint8_t *p = &v[static_cast<size_t>((y * header.width + x) * n)];
             const bool grey = n < 3;
             frame.setPixel(x, y, {p[0], grey ? p[0] : p[1], grey ? p[0] : p[2],
                                   n == 2 || n == 4 ? p[n - 1] : uint8_t{255}});

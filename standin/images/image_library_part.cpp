@@ -71,21 +71,21 @@ void *openImage(const char *path, ImageLayout *layout, std::string *error)
         *error = oiioError("unknown format");
         return nullptr;
     }
-    const OIIO::ImageSpec spec = in->spec_dimensions(0);
-    *layout = {spec.width, spec.height, spec.depth, spec.nchannels, spec.alpha_channel,
-               isFloat(spec.format)};
+    const OIIO::ImageSpec header = in->spec_dimensions(0);
+    *layout = {header.width, header.height, header.depth, header.nchannels, header.alpha_channel,
+               isFloat(header.format)};
     return in.release();
 }
 
 bool readImage(void *file, uint8_t *bytes, std::string *error)
 {
     std::unique_ptr<OIIO::ImageInput> in(static_cast<OIIO::ImageInput *>(file));
-    const OIIO::ImageSpec spec = in->spec_dimensions(0);
-    const int channels = spec.nchannels;
-    const size_t values = static_cast<size_t>(spec.width) * static_cast<size_t>(spec.height) *
+    const OIIO::ImageSpec header = in->spec_dimensions(0);
+    const int channels = header.nchannels;
+    const size_t values = static_cast<size_t>(header.width) * static_cast<size_t>(header.height) *
                           static_cast<size_t>(channels);
     bool ok;
-    if (isFloat(spec.format)) {
+    if (isFloat(header.format)) {
         std::vector<float> floats(values);
         ok = in->read_image(0, 0, 0, channels, OIIO::TypeDesc::FLOAT, floats.data());
         std::transform(floats.begin(), floats.end(), bytes, fromFloat);
