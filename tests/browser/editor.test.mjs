@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync, existsSync } from 'node:fs';
+import { isDeepStrictEqual } from 'node:util';
 import {
   hud, browser, scratch, startStudio, stopStudio, panel, control, mainTitle, families, openFamily,
 } from './harness.mjs';
@@ -176,6 +177,17 @@ test('undo and redo return the file, the panels and the preview to each earlier 
       }),
     };
   };
+  // An undo or redo replays the session, and the previews of the actions
+  // on the way may arrive first: the state must come, within a few seconds.
+  const reaches = async (want, message) => {
+    let got;
+    for (let tries = 0; tries < 50; ++tries) {
+      got = await state();
+      if (isDeepStrictEqual(got, want)) return;
+      await page.waitForTimeout(100);
+    }
+    assert.deepEqual(got, want, message);
+  };
   const canvas = await page.locator('#overlay').boundingBox();
   const at = (bx, by) => [canvas.x + bx * 2 * canvas.width / 640, canvas.y + by * 2 * canvas.height / 480];
   const steps = [
@@ -203,12 +215,12 @@ test('undo and redo return the file, the panels and the preview to each earlier 
   assert.notEqual(states[4].preview, states[3].preview, 'the drag moved the box');
   for (let i = states.length - 2; i >= 0; --i) {
     await page.locator('#undo').click();
-    assert.deepEqual(await state(), states[i], `undone to state ${i}`);
+    await reaches(states[i], `undone to state ${i}`);
   }
   assert.equal(await page.locator('#undo').isDisabled(), true);
   for (let i = 1; i < states.length; ++i) {
     await page.keyboard.press(i % 2 ? 'Control+Shift+Z' : 'Control+Y');
-    assert.deepEqual(await state(), states[i], `redone to state ${i}`);
+    await reaches(states[i], `redone to state ${i}`);
   }
   // A new action after an undo drops what was undone.
   await page.keyboard.press('Control+Z');
