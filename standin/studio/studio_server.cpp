@@ -177,7 +177,6 @@ private:
 
     void refuse(int status, const std::string &why)
     {
-        refused_ = true;
         send(RouteReply::text(status, why + "\n", "text/plain; charset=utf-8"), false);
     }
 
@@ -257,10 +256,6 @@ private:
     void close()
     {
         beast::error_code ignored;
-        // A refused sender may still be sending: reset, so that its writes
-        // fail at once instead of waiting on a window that never opens.
-        if (refused_)
-            stream_.socket().set_option(net::socket_base::linger(true, 0), ignored);
         stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
         stream_.close();
         timer_.cancel();
@@ -276,7 +271,6 @@ private:
     std::shared_ptr<const void> keep_;
     // An event stream's state.
     bool streaming_ = false;
-    bool refused_ = false;
     net::steady_timer timer_;
     std::optional<http::response<http::empty_body>> eventHead_;
     std::optional<http::response_serializer<http::empty_body>> eventSerializer_;
