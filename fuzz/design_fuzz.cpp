@@ -40,7 +40,7 @@ void showSetsBack(const std::string &design)
     const std::string copy = (fuzz::scratch() / "copy.hud").string();
     standin::newDesign(copy, true);
     try {
-        standin::setDesign(copy, lines(standin::showDesign(design)));
+        standin::setDesign(copy, lines(standin::showDesign({design})));
     } catch (const standin::UsageError &e) {
         fuzz::fail(std::string("a shown line is no valid assignment: ") + e.what());
     }
