@@ -157,6 +157,10 @@ void runStudio(const StudioOptions &options, std::ostream &out)
     std::optional<std::string> file = initial;
     std::string status = "editing", statusText;
     const nlohmann::json layout = itemLayout();
+    // While the module's options run, a moment with no panel open is the
+    // main panel just closed, before its file is written: a preview then
+    // would show the design as it was, under the closing action's number.
+    bool optionsRunning = false;
     auto publish = [&] {
         nlohmann::json session = driver.describe();
         const bool open = driver.openPanels() > 0;
@@ -173,6 +177,8 @@ void runStudio(const StudioOptions &options, std::ostream &out)
         if (!options.scene)
             session["sceneNote"] = "No --scene: the item lists offer the demo scene's objects";
         channel.publish(std::move(session));
+        if (!open && optionsRunning)
+            return;
         preview.setSession(file.value_or(""), open ? script : std::string(), driver.sequence());
     };
     driver.onChange(publish);
@@ -224,7 +230,9 @@ void runStudio(const StudioOptions &options, std::ostream &out)
         {
             PanelHost panels(driver, sceneObjects(host.scene()));
             host.provide(kPanelServices, panels.services());
+            optionsRunning = true;
             result = host.activate(kInterfaceClass, MODULE_INTERFACE_VERSION, instance->raw());
+            optionsRunning = false;
             host.provide(kPanelServices, nullptr);
             for (const std::string &fault : panels.faults())
                 driver.say("error", "The module misused the panel services", fault);
