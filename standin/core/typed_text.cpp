@@ -34,6 +34,15 @@ UsageError optionError(std::string_view option, std::string_view text, std::stri
 
 } // namespace
 
+std::string_view withoutSpacesAround(std::string_view text)
+{
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
 std::optional<int32_t> readInteger(std::string_view text)
 {
     if (!stripPlus(text))

@@ -18,6 +18,10 @@
 
 namespace standin {
 
+// The text without the spaces before and after it (tabs are kept: a
+// script's blanks are spaces).
+std::string_view withoutSpacesAround(std::string_view text);
+
 // A 32-bit integer.
 std::optional<int32_t> readInteger(std::string_view text);
 // A finite decimal, in the general form ("2", "-0.5", "1.5e3"; no hex,

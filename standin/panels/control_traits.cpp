@@ -20,15 +20,6 @@ const ValueWord *single(const Words &words)
     return words.size() == 1 ? &words[0] : nullptr;
 }
 
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return text;
-}
-
 std::string readNumber(PanelControl &c, const Words &words, const FileNameMap &)
 {
     const ValueWord *v = single(words);
@@ -113,7 +104,7 @@ std::string readItem(PanelControl &c, const Words &words, const FileNameMap &)
     auto items = c.items();
     for (bool loose : {false, true})
         for (std::size_t k = 0; k < items.size(); ++k)
-            if (loose ? trimmed(items[k]) == trimmed(v->text) : items[k] == v->text) {
+            if (loose ? withoutSpacesAround(items[k]) == withoutSpacesAround(v->text) : items[k] == v->text) {
                 c.setInt(static_cast<int32_t>(k));
                 return "";
             }

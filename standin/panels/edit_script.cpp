@@ -8,6 +8,7 @@
 
 #include "standin/core/quote.h"
 #include "standin/core/suggest.h"
+#include "standin/core/typed_text.h"
 
 namespace standin {
 
@@ -94,15 +95,6 @@ constexpr VerbForm verbs[] = {
     {"cancel", ScriptVerb::Cancel, false, false, 0, 0, "cancel"},
 };
 
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return text;
-}
-
 std::string joined(const std::vector<ScriptToken> &values)
 {
     std::string out;
@@ -155,7 +147,7 @@ std::optional<std::vector<ScriptCommand>> parseScript(std::string_view text, con
         ScriptCommand command;
         command.verb = form->verb;
         command.line = number;
-        command.text = std::string(trimmed(line));
+        command.text = std::string(withoutSpacesAround(line));
         std::size_t next = 1;
         if (form->subject) {
             if (lexemes.size() < 2 || !lexemes[1].token.quoted)
