@@ -13,15 +13,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// How soon a signal must end the studio and its worker. A sanitized build
-// checks its heap for leaks on the way out, which takes longer on a busy
-// machine; the optimised build holds the one-second promise.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr auto kSignalGrace = 3s;
-#else
-constexpr auto kSignalGrace = 1s;
-#endif
-
 struct Preview {
     int status = 0;
     uint64_t number = 0;
@@ -154,9 +145,9 @@ TEST(StudioPreviewFaults, ASignalEndsTheStudioAndItsWorkerDuringAFarCatchUp)
 
         const auto sent = std::chrono::steady_clock::now();
         kill(studio.pid(), row.signal);
-        const int status = studio.exitWithin(kSignalGrace);
+        const int status = studio.exitWithin(kStudioPromise);
         EXPECT_EQ(status, row.studioEnds ? 0 : -1);
-        while (!StudioProcess::gone(worker) && std::chrono::steady_clock::now() - sent < kSignalGrace)
+        while (!StudioProcess::gone(worker) && std::chrono::steady_clock::now() - sent < kStudioPromise)
             std::this_thread::sleep_for(10ms);
         EXPECT_TRUE(StudioProcess::gone(worker));
         EXPECT_EQ(dir.list(), std::vector<std::string>{}); // nothing written or left

@@ -26,6 +26,16 @@
 
 extern char **environ;
 
+// How soon the studio must answer a promise kept "within a second": a page
+// while it is being held up, its end and its worker's after a signal. A
+// sanitized build runs several times slower on a busy machine, and checks
+// its heap for leaks on the way out; the optimised build holds the second.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr std::chrono::seconds kStudioPromise{3};
+#else
+inline constexpr std::chrono::seconds kStudioPromise{1};
+#endif
+
 class StudioProcess {
 public:
     // `hud studio DESIGN --no-open --module M` and the extra arguments

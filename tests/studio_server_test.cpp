@@ -18,15 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// How soon a page must be answered while the server is being held up. The
-// sanitized build runs several times slower on a busy machine; the
-// optimised build holds the one-second promise.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr auto kPageLimit = 3s;
-#else
-constexpr auto kPageLimit = 1s;
-#endif
-
 // A plain TCP connection to the studio, for what no well-behaved client sends.
 class RawConnection {
 public:
@@ -272,8 +263,8 @@ TEST(StudioServerLimits, IdleConnectionsAndEventStreamsHoldNothingUp)
         ASSERT_TRUE(c->connected());
 
     const auto asked = std::chrono::steady_clock::now();
-    EXPECT_EQ(pageStatus(studio, kPageLimit), 200);
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, kPageLimit);
+    EXPECT_EQ(pageStatus(studio, kStudioPromise), 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, kStudioPromise);
 
     // The idle and the half-sent ones are dropped within a few seconds.
     for (auto *group : {&idle, &halfSent}) {
