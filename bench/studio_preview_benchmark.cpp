@@ -52,7 +52,7 @@ void StudioPreview(benchmark::State &state)
             state.SkipWithError(image.error.c_str());
             break;
         }
-        benchmark::DoNotOptimize(image.rgba.data());
+        benchmark::DoNotOptimize(image.changes.data());
     }
 }
 BENCHMARK(StudioPreview)->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();

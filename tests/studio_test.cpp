@@ -414,13 +414,13 @@ TEST(StudioPreview, RendersTheReplayedSessionAsHudRenderDoesTheSavedDesign)
             worker.render({original, row.script, row.frame, row.overlay});
         if (!row.design) {
             EXPECT_NE(image.error.find("\"Nothing\""), std::string::npos) << image.error;
-            EXPECT_TRUE(image.rgba.empty());
+            EXPECT_TRUE(image.rgba().empty());
             continue;
         }
         EXPECT_EQ(image.error, "");
         EXPECT_EQ(image.width, 160);
         EXPECT_EQ(image.height, 120);
-        EXPECT_EQ(image.rgba, rendered(dir, row.design, row.frame, row.overlay));
+        EXPECT_EQ(image.rgba(), rendered(dir, row.design, row.frame, row.overlay));
     }
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"black.png", "blank.hud", "demo.hud",
                                                     "edited.hud", "session.txt"}));

@@ -158,6 +158,11 @@ void PreviewScheduler::run()
         {
             std::lock_guard lock(mutex_);
             result->number = ++results_;
+            if (result->image.base && result->image.base != base_) {
+                base_ = result->image.base;
+                ++bases_;
+            }
+            result->baseNumber = result->image.base ? bases_ : 0;
             latest_ = std::move(result);
         }
         changed_.notify();

@@ -29,6 +29,7 @@ struct PreviewResult {
     int32_t frame = 0;
     double milliseconds = 0; // the worker's round trip
     uint64_t number = 0;     // rising with every result
+    uint64_t baseNumber = 0; // rising with every new image.base; 0 with none
 };
 
 class PreviewScheduler {
@@ -75,6 +76,8 @@ private:
     bool stopping_ = false;
     uint64_t results_ = 0;
     std::shared_ptr<const PreviewResult> latest_;
+    std::shared_ptr<const PreviewBase> base_; // the latest result's, numbered bases_
+    uint64_t bases_ = 0;
     // Made and dropped by the scheduler's thread under mutex_, so that
     // other threads may interrupt it under mutex_.
     std::unique_ptr<PreviewProcess> worker_;

@@ -21,6 +21,7 @@
 #include "standin/panels/edit_session.h"
 #include "standin/demo/demo_design.h"
 #include "standin/studio/design_folder.h"
+#include "standin/studio/preview_changes.h"
 #include "standin/studio/preview_footage.h"
 #include "shell/hud_settings_fields.h"
 
@@ -57,6 +58,17 @@ public:
 
     // The settings the last render drew, before its blinker catch-up.
     const nlohmann::json &fields() const { return fields_; }
+
+    // What the last render's picture was made on: its footage frame, or
+    // for the overlay an empty one.
+    const Frame &base(bool overlay)
+    {
+        if (!overlay)
+            return *cached_;
+        if (!blank_)
+            blank_.emplace(setup_.width, setup_.height);
+        return *blank_;
+    }
 
 private:
     static nlohmann::json settingsFields(const HudSettings &settings)
@@ -130,6 +142,7 @@ private:
     std::unique_ptr<FrameSource> source_;
     std::optional<Frame> cached_;
     int32_t cachedNumber_ = 0;
+    std::optional<Frame> blank_;
     nlohmann::json fields_;
 };
 
@@ -165,26 +178,42 @@ void runPreviewWorker(const PreviewSetup &setup, std::istream &in, std::ostream 
     if (getppid() != studio)
         return;
     Worker worker(setup);
+    // The base the studio holds: the overlay's, or the footage frame's number.
+    std::optional<std::pair<bool, int32_t>> sentBase;
     std::string line;
     while (std::getline(in, line)) {
-        nlohmann::json answer = {{"width", 0}, {"height", 0}, {"error", ""}};
-        std::vector<uint8_t> pixels;
+        nlohmann::json head = {{"width", 0}, {"height", 0}, {"error", ""}, {"base", 0}, {"changes", 0}};
+        std::vector<uint8_t> base, changes;
         try {
             nlohmann::json request = nlohmann::json::parse(line);
-            Frame frame = worker.render({request.at("block").get<std::string>(),
-                                         request.at("script").get<std::string>(),
-                                         request.at("frame").get<int32_t>(),
-                                         request.value("overlay", false)});
-            answer["width"] = frame.width();
-            answer["height"] = frame.height();
-            answer["fields"] = worker.fields();
-            pixels = frame.toRgba8();
+            const PreviewRequest wanted{request.at("block").get<std::string>(),
+                                        request.at("script").get<std::string>(),
+                                        request.at("frame").get<int32_t>(),
+                                        request.value("overlay", false)};
+            Frame picture = worker.render(wanted);
+            const Frame &on = worker.base(wanted.overlay);
+            if (on.width() != picture.width() || on.height() != picture.height())
+                throw HostError("the picture is not the size of the frame it was made on");
+            const std::pair key{wanted.overlay, wanted.overlay ? 0 : wanted.frame};
+            if (sentBase != key)
+                base = on.toRgba8();
+            changes = changesFrom(on, picture);
+            sentBase = key;
+            head["width"] = picture.width();
+            head["height"] = picture.height();
+            head["fields"] = worker.fields();
+            head["base"] = base.size();
+            head["changes"] = changes.size();
         } catch (const std::exception &e) {
-            answer["error"] = e.what();
+            head["error"] = e.what();
+            base.clear();
+            changes.clear();
         }
-        out << answer.dump() << '\n';
-        out.write(reinterpret_cast<const char *>(pixels.data()),
-                  static_cast<std::streamsize>(pixels.size()));
+        const std::string text = head.dump();
+        out << text.size() << '\n' << text;
+        for (const std::vector<uint8_t> *bytes : {&base, &changes})
+            out.write(reinterpret_cast<const char *>(bytes->data()),
+                      static_cast<std::streamsize>(bytes->size()));
         out.flush();
     }
 }
@@ -229,6 +258,34 @@ void PreviewProcess::gone()
     throw HostError("the preview worker ended with status " + std::to_string(status));
 }
 
+void PreviewProcess::unreadable()
+{
+    std::lock_guard lock(mutex_);
+    worker_.kill();
+    throw HostError("the preview worker's answer could not be read");
+}
+
+std::string PreviewProcess::readHead()
+{
+    std::string length;
+    char c = 0;
+    while (true) {
+        if (!readExactly(&c, 1))
+            gone();
+        if (c == '\n')
+            break;
+        if (c < '0' || c > '9' || length.size() == 8)
+            unreadable();
+        length += c;
+    }
+    if (length.empty())
+        unreadable();
+    std::string head(std::stoul(length), '\0');
+    if (!readExactly(head.data(), head.size()))
+        gone();
+    return head;
+}
+
 PreviewImage PreviewProcess::render(const PreviewRequest &request)
 {
     std::string line = nlohmann::json{{"block", request.block},
@@ -239,31 +296,55 @@ PreviewImage PreviewProcess::render(const PreviewRequest &request)
                        "\n";
     if (!worker_.write(std::as_bytes(std::span(line))))
         gone();
-    std::string header;
-    char c = 0;
-    while (readExactly(&c, 1) && c != '\n')
-        header += c;
-    if (c != '\n')
-        gone();
+    const std::string headText = readHead();
     PreviewImage image;
+    std::size_t baseBytes = 0, changeBytes = 0;
     try {
-        nlohmann::json answer = nlohmann::json::parse(header);
-        image.width = answer.at("width").get<int32_t>();
-        image.height = answer.at("height").get<int32_t>();
-        image.error = answer.at("error").get<std::string>();
-        image.fields = answer.value("fields", nlohmann::json::object()).dump();
+        nlohmann::json head = nlohmann::json::parse(headText);
+        image.width = head.at("width").get<int32_t>();
+        image.height = head.at("height").get<int32_t>();
+        image.error = head.at("error").get<std::string>();
+        image.fields = head.value("fields", nlohmann::json::object()).dump();
+        baseBytes = head.at("base").get<std::size_t>();
+        changeBytes = head.at("changes").get<std::size_t>();
     } catch (const nlohmann::json::exception &) {
-        image.width = -1;
+        unreadable();
     }
-    if (image.width < 0 || image.height < 0 || image.width > 1 << 15 || image.height > 1 << 15) {
-        std::lock_guard lock(mutex_);
-        worker_.kill();
-        throw HostError("the preview worker's answer could not be read");
+    if (image.width < 0 || image.height < 0 || image.width > 1 << 15 || image.height > 1 << 15)
+        unreadable();
+    const std::size_t frameBytes =
+        static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4;
+    // A run of one pixel takes 12 bytes: no answer needs more than that.
+    if ((baseBytes != 0 && baseBytes != frameBytes) || changeBytes > frameBytes * 3)
+        unreadable();
+    if (baseBytes) {
+        auto base = std::make_shared<PreviewBase>();
+        base->width = image.width;
+        base->height = image.height;
+        base->rgba.resize(baseBytes);
+        if (!readExactly(reinterpret_cast<char *>(base->rgba.data()), baseBytes))
+            gone();
+        base_ = std::move(base);
     }
-    image.rgba.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4);
-    if (!readExactly(reinterpret_cast<char *>(image.rgba.data()), image.rgba.size()))
+    if (!image.error.empty())
+        return image;
+    if (!base_ || base_->width != image.width || base_->height != image.height)
+        unreadable();
+    image.base = base_;
+    image.changes.resize(changeBytes);
+    if (!readExactly(reinterpret_cast<char *>(image.changes.data()), changeBytes))
         gone();
     return image;
+}
+
+std::vector<uint8_t> PreviewImage::rgba() const
+{
+    if (!base)
+        return {};
+    std::vector<uint8_t> picture = base->rgba;
+    if (!applyChanges(picture, changes))
+        return {};
+    return picture;
 }
 
 } // namespace standin

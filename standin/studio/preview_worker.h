@@ -7,15 +7,19 @@
 // frame.
 //
 // Protocol, over the worker's standard input and output: one request a line
-// as JSON {"block", "script", "frame", "overlay"}; one answer a line as JSON
-// {"width", "height", "error", "fields"}, followed by width * height * 4
-// bytes of RGBA (none after an error).
+// as JSON {"block", "script", "frame", "overlay"}. One answer: a line with
+// the length of its head, the head as JSON {"width", "height", "error",
+// "fields", "base", "changes"}, then "base" bytes of a new base frame's RGBA
+// (none when the base is the last answer's: the same footage frame, or the
+// overlay's empty one) and "changes" bytes that make the base the picture
+// (preview_changes.h). Nothing follows the head of an error.
 #ifndef STANDIN_STUDIO_PREVIEW_WORKER_H
 #define STANDIN_STUDIO_PREVIEW_WORKER_H
 
 #include <cstdint>
 #include <filesystem>
 #include <istream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -45,11 +49,22 @@ struct PreviewRequest {
     bool overlay = false;
 };
 
-struct PreviewImage {
+// What the picture was made on: the footage frame, or the overlay's empty
+// frame. Interleaved RGBA8, row 0 first.
+struct PreviewBase {
     int32_t width = 0, height = 0;
     std::vector<uint8_t> rgba;
+};
+
+struct PreviewImage {
+    int32_t width = 0, height = 0;
+    std::shared_ptr<const PreviewBase> base; // shared by the pictures made on it; null after an error
+    std::vector<uint8_t> changes;            // what makes the base this picture
     std::string error;
     std::string fields; // the replayed settings, a JSON object of field texts by name
+
+    // The picture whole, as RGBA8; empty after an error.
+    std::vector<uint8_t> rgba() const;
 };
 
 // The hidden subcommand's arguments for a setup (after `hud studio-preview`).
@@ -77,10 +92,13 @@ public:
 
 private:
     bool readExactly(char *data, std::size_t size);
+    std::string readHead();
     [[noreturn]] void gone();
+    [[noreturn]] void unreadable();
 
     std::mutex mutex_; // interrupt() against the worker being reaped
     ChildProcess worker_;
+    std::shared_ptr<const PreviewBase> base_; // the worker's last one
 };
 
 } // namespace standin

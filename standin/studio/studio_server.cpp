@@ -141,7 +141,9 @@ private:
         if (auto why = server_.refusal(head))
             return refuse(403, "forbidden: " + *why);
         std::string_view target = plain(head.target());
-        path_ = target.substr(0, target.find('?')).substr(1 + server_.token.size() + 1);
+        const std::size_t question = target.find('?');
+        path_ = target.substr(0, question).substr(1 + server_.token.size() + 1);
+        query_ = question == std::string_view::npos ? "" : target.substr(question + 1);
         bool known = false;
         route_ = server_.routes.find(plain(head.method_string()), path_, &known);
         if (!route_)
@@ -169,7 +171,7 @@ private:
     {
         const bool keepAlive = parser_->get().keep_alive();
         const std::string body = parser_->release().body();
-        RouteReply reply = route_->handler(RouteRequest{path_, body});
+        RouteReply reply = route_->handler(RouteRequest{path_, query_, body});
         if (reply.eventStream)
             return startEvents(reply);
         send(std::move(reply), keepAlive);
@@ -266,7 +268,7 @@ private:
     beast::flat_buffer buffer_{16 * 1024};
     std::optional<http::request_parser<http::string_body>> parser_;
     const StudioRoutes::Route *route_ = nullptr;
-    std::string path_;
+    std::string path_, query_;
     std::optional<http::response<http::span_body<const unsigned char>>> response_;
     std::shared_ptr<const void> keep_;
     // An event stream's state.

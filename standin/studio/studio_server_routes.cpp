@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <charconv>
 #include <optional>
 
 #include "standin/studio/studio_page.h"
@@ -32,6 +34,22 @@ std::optional<PageAction::Kind> actionKind(const std::string &name)
         if (name == word)
             return kind;
     return std::nullopt;
+}
+
+// The number a query gives the name ("base=12"); 0 when it gives none.
+uint64_t queryNumber(std::string_view query, std::string_view name)
+{
+    while (!query.empty()) {
+        const std::string_view pair = query.substr(0, query.find('&'));
+        query.remove_prefix(std::min(query.size(), pair.size() + 1));
+        if (pair.size() > name.size() && pair.substr(0, name.size()) == name && pair[name.size()] == '=') {
+            uint64_t value = 0;
+            const std::string_view digits = pair.substr(name.size() + 1);
+            const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+            return error == std::errc() && end == digits.data() + digits.size() ? value : 0;
+        }
+    }
+    return 0;
 }
 
 // Header values stay ASCII: texts go as JSON strings.
@@ -117,7 +135,7 @@ std::string StudioRoutes::nextEvent(std::string &lastSent) const
     return "data: " + now + "\n\n";
 }
 
-RouteReply StudioRoutes::preview(const RouteRequest &) const
+RouteReply StudioRoutes::preview(const RouteRequest &request) const
 {
     auto latest = preview_.latest();
     if (!latest) {
@@ -127,16 +145,28 @@ RouteReply StudioRoutes::preview(const RouteRequest &) const
     }
     const PreviewResult &r = *latest;
     RouteReply reply;
-    if (!r.image.error.empty() || r.image.rgba.empty())
+    std::size_t baseBytes = 0;
+    if (!r.image.error.empty() || !r.image.base)
         reply = RouteReply::text(500, (r.image.error.empty() ? "the preview is empty" : r.image.error) + "\n",
                                  "text/plain; charset=utf-8");
-    else {
+    else if (queryNumber(request.query, "base") == r.baseNumber) {
         reply.type = "application/octet-stream";
-        reply.bytes = r.image.rgba;
+        reply.bytes = r.image.changes;
         reply.keep = latest; // alive while its bytes are sent
+    } else {
+        // A page new to this base gets it in the same answer, so that the
+        // changes never arrive without what they change.
+        auto both = std::make_shared<std::vector<uint8_t>>(r.image.base->rgba);
+        both->insert(both->end(), r.image.changes.begin(), r.image.changes.end());
+        baseBytes = r.image.base->rgba.size();
+        reply.type = "application/octet-stream";
+        reply.bytes = *both;
+        reply.keep = std::move(both);
     }
     reply.headers = {{"X-Width", std::to_string(r.image.width)},
                      {"X-Height", std::to_string(r.image.height)},
+                     {"X-Base", std::to_string(r.baseNumber)},
+                     {"X-Base-Bytes", std::to_string(baseBytes)},
                      {"X-Sequence", std::to_string(r.sequence)},
                      {"X-Frame", std::to_string(r.frame)},
                      {"X-Number", std::to_string(r.number)},

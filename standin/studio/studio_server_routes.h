@@ -5,7 +5,10 @@
 //   GET  ""  and page files  the page (index.html, studio.css, studio.js)
 //   GET  session             the open panels, messages and status, as JSON
 //   GET  events              server-sent events: {"session": V, "preview": N}
-//   GET  preview             the latest preview, RGBA bytes (X-Width, ...);
+//   GET  preview?base=N      the latest preview: the RGBA bytes of its base
+//                            frame (X-Base-Bytes of them, none when the
+//                            page holds base N already) then its changes
+//                            (preview_changes.h), with X-Base, X-Width, ...;
 //                            500 with the reason when it failed
 //   GET  export              the session as an edit script
 //   POST action              {"kind", "depth", "title", "control", "value"}
@@ -31,7 +34,8 @@
 namespace standin {
 
 struct RouteRequest {
-    std::string_view path; // after "/TOKEN/", without the query
+    std::string_view path;  // after "/TOKEN/", without the query
+    std::string_view query; // after the "?", if any
     const std::string &body;
 };
 

@@ -283,8 +283,46 @@ const loadSession = serialised(async () => {
   if (r.ok) showSession(await r.json());
 });
 
+// The picture is the frame it was made on (sent once, then held) with the
+// runs of pixels that changed on it: each its first pixel, its count, then
+// its pixels' RGBA. What the canvas shows is kept, so that the next picture
+// on the same base puts back only the runs the last one changed.
+const shown = { base: null, changes: null, opaque: false, bytes: null };
+
+function eachRun(changes, run) {
+  const view = new DataView(changes.buffer, changes.byteOffset, changes.byteLength);
+  for (let at = 0; at + 8 <= changes.length;) {
+    const first = view.getUint32(at, true), count = view.getUint32(at + 4, true);
+    run(first * 4, count * 4, at + 8);
+    at += 8 + count * 4;
+  }
+}
+
+// Without "Show alpha" the picture is shown opaque.
+function opaque(bytes, from, to) {
+  for (let i = from + 3; i < to; i += 4) bytes[i] = 255;
+}
+
+function showPicture(base, changes, width, height, asOpaque) {
+  if (shown.base !== base || shown.opaque !== asOpaque) {
+    shown.bytes = base.bytes.slice();
+    if (asOpaque) opaque(shown.bytes, 0, shown.bytes.length);
+  } else {
+    eachRun(shown.changes, (at, bytes) => {
+      shown.bytes.set(base.bytes.subarray(at, at + bytes), at);
+      if (asOpaque) opaque(shown.bytes, at, at + bytes);
+    });
+  }
+  eachRun(changes, (at, bytes, from) => {
+    shown.bytes.set(changes.subarray(from, from + bytes), at);
+    if (asOpaque) opaque(shown.bytes, at, at + bytes);
+  });
+  Object.assign(shown, { base, changes, opaque: asOpaque });
+  $('preview').getContext('2d').putImageData(new ImageData(shown.bytes, width, height), 0, 0);
+}
+
 const loadPreview = serialised(async () => {
-  const r = await fetch('preview');
+  const r = await fetch(`preview?base=${studio.base ? studio.base.number : 0}`);
   const h = (name) => r.headers.get(name);
   if (!h('X-Number')) return; // none rendered yet
   const info = {
@@ -293,18 +331,19 @@ const loadPreview = serialised(async () => {
     error: JSON.parse(h('X-Error') || '""'), notice: JSON.parse(h('X-Notice') || '""'),
   };
   const fields = h('X-Fields');
-  const bytes = new Uint8ClampedArray(r.ok ? await r.arrayBuffer() : 0);
+  const body = new Uint8ClampedArray(r.ok ? await r.arrayBuffer() : 0);
+  const baseBytes = Number(h('X-Base-Bytes'));
+  if (r.ok && baseBytes) studio.base = { number: Number(h('X-Base')), bytes: body.subarray(0, baseBytes) };
   if (studio.preview && info.number <= studio.preview.number) return;
   const status = $('preview-status');
   status.className = info.error ? 'error' : info.notice ? 'notice' : '';
   status.textContent = info.error ||
     `frame ${info.frame} · ${info.milliseconds.toFixed(0)} ms` + (info.notice ? ` · ${info.notice}` : '');
-  if (!info.error && bytes.length === info.width * info.height * 4) {
-    const canvas = $('preview');
+  const base = studio.base;
+  if (!info.error && base && base.number === Number(h('X-Base')) && base.bytes.length === info.width * info.height * 4) {
     const showAlpha = $('alpha').checked;
-    if (!showAlpha) for (let i = 3; i < bytes.length; i += 4) bytes[i] = 255;
-    canvas.classList.toggle('alpha', showAlpha);
-    canvas.getContext('2d').putImageData(new ImageData(bytes, info.width, info.height), 0, 0);
+    $('preview').classList.toggle('alpha', showAlpha);
+    showPicture(base, body.subarray(baseBytes), info.width, info.height, !showAlpha);
   }
   studio.preview = { ...info, drawnAt: performance.now() };
   if (fields) studio.fields = JSON.parse(fields);
