@@ -67,6 +67,14 @@ void openInBrowser(const std::string &url)
     }
 }
 
+HostOptions hostOptions(const StudioOptions &options)
+{
+    HostOptions o;
+    if (options.modulePath)
+        o.modulePath = *options.modulePath;
+    return o;
+}
+
 // The page's one line on what closing the options wrote, and what a Cancel
 // kept (the sub-panels' OK and "Load HUD" act at once) or dropped.
 std::string closingText(const std::string &name, bool mainOk, bool existed, bool written)
@@ -99,179 +107,232 @@ FrameSpan sceneKeyRange(const Scene &scene)
     return {static_cast<int32_t>(std::floor(*low)), static_cast<int32_t>(std::ceil(*high))};
 }
 
-void runStudio(const StudioOptions &options, std::ostream &out)
+namespace {
+
+// What the studio is opened on, worked out before anything is started: the
+// scene (the demo's without --scene, so that every live item has objects to
+// follow on a new design), the footage and what follows from it.
+struct StudioStart {
+    SceneDocument scene;
+    double fps = 30;
+    FrameSpan frames;
+    ImageSize size;
+    std::filesystem::path design;
+    PreviewSetup preview;
+};
+
+StudioStart startFrom(const StudioOptions &options)
 {
-    // Without --scene the demo's scene, so that every live item has objects
-    // to follow on a new design.
-    const SceneDocument scene = options.scene
-                                    ? readSceneFile(*options.scene)
-                                    : parseSceneText(demo::sceneText(), "the demo scene", ".");
+    StudioStart start;
+    start.scene = options.scene ? readSceneFile(*options.scene)
+                                : parseSceneText(demo::sceneText(), "the demo scene", ".");
     const std::optional<Footage> footage =
         options.in ? std::optional(probeFootage(*options.in)) : std::nullopt;
-    const double fps = footage && footage->fps ? *footage->fps : resolveFps(std::nullopt, scene.scene);
-    const FrameSpan frames = options.frames.value_or(
-        footage && footage->frames ? *footage->frames : sceneKeyRange(scene.scene));
+    start.fps = footage && footage->fps ? *footage->fps : resolveFps(std::nullopt, start.scene.scene);
+    start.frames = options.frames.value_or(
+        footage && footage->frames ? *footage->frames : sceneKeyRange(start.scene.scene));
 
-    ImageSize size = options.size.value_or(ImageSize{640, 480});
+    start.size = options.size.value_or(ImageSize{640, 480});
     if (footage) {
         if (options.size && (options.size->width != footage->size.width ||
                              options.size->height != footage->size.height))
             throw HostError("--in " + *options.in + " is " + std::to_string(footage->size.width) + "x" +
                             std::to_string(footage->size.height) + ", not the size of --size");
-        size = footage->size;
+        start.size = footage->size;
     }
 
-    HostOptions hostOptions;
-    if (options.modulePath)
-        hostOptions.modulePath = *options.modulePath;
-    const fs::path design = fs::absolute(options.design);
-    const std::string modulePath = fs::absolute(hostOptions.modulePath).string();
-    Host host(hostOptions);
-    host.scene() = scene.scene;
-
-    PreviewSetup setup;
-    setup.modulePath = modulePath;
+    start.design = fs::absolute(options.design);
+    PreviewSetup &setup = start.preview;
+    setup.modulePath = fs::absolute(hostOptions(options).modulePath).string();
     if (options.scene)
         setup.scene = fs::absolute(*options.scene);
     if (options.in)
         setup.in = fs::absolute(*options.in).string();
-    setup.width = size.width;
-    setup.height = size.height;
-    setup.fps = fps;
-    setup.sequenceStart = frames.first;
-    setup.folder = design.parent_path();
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const std::vector<std::string> workerArguments = previewArguments(setup);
+    setup.width = start.size.width;
+    setup.height = start.size.height;
+    setup.fps = start.fps;
+    setup.sequenceStart = start.frames.first;
+    setup.folder = start.design.parent_path();
+    return start;
+}
 
-    ChangeSignal signal;
-    SessionChannel channel(signal);
-    InterruptWatch watch(channel);
-    PreviewScheduler preview([&] { return std::make_unique<PreviewProcess>(self, workerArguments); },
-                             signal, frames);
-    FileStage stage;
-    BrowserDriver driver(channel, host, setup.folder, stage);
+// One run of the studio: the module's options opened again and again on
+// one instance while the page plays the user, until Ctrl-C or the page is
+// gone.
+class Studio {
+public:
+    Studio(const StudioOptions &options, StudioStart start, std::ostream &out)
+        : options_(options), start_(std::move(start)), out_(out), host_(hostOptions(options)),
+          channel_(signal_), watch_(channel_),
+          preview_([this] { return std::make_unique<PreviewProcess>(self_, workerArguments_); },
+                   signal_, start_.frames),
+          driver_(channel_, host_, start_.preview.folder, stage_), guard_(start_.design, options.force),
+          initial_(guard_.known()), file_(initial_),
+          server_(channel_, preview_, makeToken(), start_.design.stem().string() + "-session.txt")
+    {
+        host_.scene() = start_.scene.scene;
+        driver_.onChange([this] { publish(); });
+        server_.start(options.port);
+        out_ << "hud: studio for " << options.design.string() << " at " << server_.url()
+             << " (Ctrl-C ends it)" << std::endl;
+        if (options.open)
+            openInBrowser(server_.url());
+    }
 
-    DesignGuard guard(design, options.force);
-    // What an undo puts back before the session is played again.
-    const std::optional<std::string> initial = guard.known();
-    std::optional<std::string> file = initial;
-    std::string status = "editing", statusText;
-    const nlohmann::json layout = itemLayout();
-    // While the module's options run, a moment with no panel open is the
-    // main panel just closed, before its file is written: a preview then
-    // would show the design as it was, under the closing action's number.
-    bool optionsRunning = false;
-    auto publish = [&] {
-        nlohmann::json session = driver.describe();
-        const bool open = driver.openPanels() > 0;
-        const std::string script = driver.scriptClosingWithOk();
-        session["status"] = status;
-        session["statusText"] = statusText;
-        session["design"] = design.filename().string();
-        session["frames"] = {{"first", frames.first}, {"last", frames.last}};
-        session["fps"] = fps;
-        session["size"] = {{"width", size.width}, {"height", size.height}};
-        session["script"] = driver.sessionScript();
-        session["layout"] = layout;
-        session["footage"] = options.in ? fs::path(*options.in).filename().string() : "the demo footage";
-        if (!options.scene)
-            session["sceneNote"] = "No --scene: the item lists offer the demo scene's objects";
-        channel.publish(std::move(session));
-        if (!open && optionsRunning)
-            return;
-        preview.setSession(file.value_or(""), open ? script : std::string(), driver.sequence());
-    };
-    driver.onChange(publish);
-
-    StudioServer server(channel, preview, makeToken(),
-                        design.stem().string() + "-session.txt");
-    server.start(options.port);
-    out << "hud: studio for " << options.design.string() << " at " << server.url()
-        << " (Ctrl-C ends it)" << std::endl;
-    if (options.open)
-        openInBrowser(server.url());
-
-    std::optional<FilterInstance> instance;
-    // Writes what the options left, by the one rule, and says so.
-    auto closeOptions = [&](int32_t result, bool mainOk) {
-        if (result != 0) {
-            status = "failed";
-            statusText = "The options did not open (result " + std::to_string(result) + ")";
-        } else {
-            std::optional<std::string> after = designAfterOptions(file, instance->save(), mainOk);
-            status = mainOk ? "saved" : "cancelled";
-            statusText = closingText(design.filename().string(), mainOk, file.has_value(),
-                                     after.has_value());
-            if (after)
-                if (auto refused = guard.write(after)) {
-                    status = "conflict";
-                    statusText = *refused;
-                }
-        }
-        file = guard.current();
-    };
-    // The design as the session found it, before its actions are played
-    // again for an undo.
-    auto putBack = [&] {
-        if (file != initial)
-            if (auto refused = guard.write(initial))
-                driver.say("error", "The design could not be put back for the undo", *refused);
-        file = initial;
-    };
-
-    while (!channel.stopping()) {
-        instance.emplace(host);
-        if (file)
-            instance->load(*file);
-        driver.beginActivation();
-        status = "editing";
-        statusText.clear();
-        int32_t result;
-        {
-            PanelHost panels(driver, sceneObjects(host.scene()));
-            host.provide(kPanelServices, panels.services());
-            optionsRunning = true;
-            result = host.activate(kInterfaceClass, MODULE_INTERFACE_VERSION, instance->raw());
-            optionsRunning = false;
-            host.provide(kPanelServices, nullptr);
-            for (const std::string &fault : panels.faults())
-                driver.say("error", "The module misused the panel services", fault);
-        }
-        if (channel.stopping())
-            break;
-        if (!driver.restarting()) {
-            closeOptions(result, driver.mainClosedOk());
-            driver.collectMessages();
-            publish();
-            // Until the page asks for the options again.
-            while (std::optional<PageAction> action = driver.nextAction()) {
-                if (action->kind == PageAction::Kind::Reopen) {
-                    driver.record(*action);
-                    break;
-                }
-                if (action->kind == PageAction::Kind::SaveAs ||
-                    action->kind == PageAction::Kind::Reload) {
-                    statusText = action->kind == PageAction::Kind::SaveAs
-                                     ? guard.saveUnsavedAs(action->value)
-                                     : guard.reload();
-                    status = guard.hasUnsaved() ? "conflict"
-                             : action->kind == PageAction::Kind::SaveAs ? "saved"
-                                                                         : "reloaded";
-                    file = guard.current();
-                    publish();
-                    continue;
-                }
-                driver.say("error", "No panel is open: open the options again first");
+    void run()
+    {
+        while (!channel_.stopping()) {
+            const int32_t result = runOptions();
+            if (channel_.stopping())
+                break;
+            if (!driver_.restarting()) {
+                closeOptions(result, driver_.mainClosedOk());
+                driver_.collectMessages();
                 publish();
+                untilReopened();
+            }
+            if (driver_.restarting()) {
+                putBack();
+                driver_.restart();
             }
         }
-        if (driver.restarting()) {
-            putBack();
-            driver.restart();
+        server_.stop();
+        out_ << "hud: studio ended" << std::endl;
+    }
+
+private:
+    // One opening of the options, on an instance loaded from the file as it
+    // stands; the interface server's result.
+    int32_t runOptions()
+    {
+        instance_.emplace(host_);
+        if (file_)
+            instance_->load(*file_);
+        driver_.beginActivation();
+        status_ = "editing";
+        statusText_.clear();
+        PanelHost panels(driver_, sceneObjects(host_.scene()));
+        host_.provide(kPanelServices, panels.services());
+        optionsRunning_ = true;
+        const int32_t result = host_.activate(kInterfaceClass, MODULE_INTERFACE_VERSION, instance_->raw());
+        optionsRunning_ = false;
+        host_.provide(kPanelServices, nullptr);
+        for (const std::string &fault : panels.faults())
+            driver_.say("error", "The module misused the panel services", fault);
+        return result;
+    }
+
+    // Writes what the options left, by the one rule, and says so.
+    void closeOptions(int32_t result, bool mainOk)
+    {
+        if (result != 0) {
+            status_ = "failed";
+            statusText_ = "The options did not open (result " + std::to_string(result) + ")";
+        } else {
+            std::optional<std::string> after = designAfterOptions(file_, instance_->save(), mainOk);
+            status_ = mainOk ? "saved" : "cancelled";
+            statusText_ = closingText(start_.design.filename().string(), mainOk, file_.has_value(),
+                                      after.has_value());
+            if (after)
+                if (auto refused = guard_.write(after)) {
+                    status_ = "conflict";
+                    statusText_ = *refused;
+                }
+        }
+        file_ = guard_.current();
+    }
+
+    // The page's actions while no panel is open, until it asks for the
+    // options again (or for an undo, which plays the session again).
+    void untilReopened()
+    {
+        while (std::optional<PageAction> action = driver_.nextAction()) {
+            if (action->kind == PageAction::Kind::Reopen) {
+                driver_.record(*action);
+                return;
+            }
+            if (action->kind == PageAction::Kind::SaveAs || action->kind == PageAction::Kind::Reload)
+                fileAction(*action);
+            else
+                driver_.say("error", "No panel is open: open the options again first");
+            publish();
         }
     }
-    server.stop();
-    out << "hud: studio ended" << std::endl;
+
+    // "Save as" of a result the disk refused, or the file taken as it is now.
+    void fileAction(const PageAction &action)
+    {
+        const bool saveAs = action.kind == PageAction::Kind::SaveAs;
+        statusText_ = saveAs ? guard_.saveUnsavedAs(action.value) : guard_.reload();
+        status_ = guard_.hasUnsaved() ? "conflict" : saveAs ? "saved" : "reloaded";
+        file_ = guard_.current();
+    }
+
+    // The design as the session found it, before its actions are played
+    // again for an undo.
+    void putBack()
+    {
+        if (file_ != initial_)
+            if (auto refused = guard_.write(initial_))
+                driver_.say("error", "The design could not be put back for the undo", *refused);
+        file_ = initial_;
+    }
+
+    // The session to the page, and to the preview unless the main panel has
+    // just closed: while the options run, a moment with no panel open is
+    // that, before its file is written, and a preview then would show the
+    // design as it was, under the closing action's number.
+    void publish()
+    {
+        nlohmann::json session = driver_.describe();
+        const bool open = driver_.openPanels() > 0;
+        const std::string script = driver_.scriptClosingWithOk();
+        session["status"] = status_;
+        session["statusText"] = statusText_;
+        session["design"] = start_.design.filename().string();
+        session["frames"] = {{"first", start_.frames.first}, {"last", start_.frames.last}};
+        session["fps"] = start_.fps;
+        session["size"] = {{"width", start_.size.width}, {"height", start_.size.height}};
+        session["script"] = driver_.sessionScript();
+        session["layout"] = layout_;
+        session["footage"] = options_.in ? fs::path(*options_.in).filename().string() : "the demo footage";
+        if (!options_.scene)
+            session["sceneNote"] = "No --scene: the item lists offer the demo scene's objects";
+        channel_.publish(std::move(session));
+        if (!open && optionsRunning_)
+            return;
+        preview_.setSession(file_.value_or(""), open ? script : std::string(), driver_.sequence());
+    }
+
+    const StudioOptions &options_;
+    const StudioStart start_;
+    std::ostream &out_;
+    Host host_;
+    const std::string self_ = fs::read_symlink("/proc/self/exe").string();
+    const std::vector<std::string> workerArguments_ = previewArguments(start_.preview);
+
+    ChangeSignal signal_;
+    SessionChannel channel_;
+    InterruptWatch watch_;
+    PreviewScheduler preview_;
+    FileStage stage_;
+    BrowserDriver driver_;
+    DesignGuard guard_;
+    // What an undo puts back before the session is played again.
+    const std::optional<std::string> initial_;
+    std::optional<std::string> file_;
+    std::string status_ = "editing", statusText_;
+    const nlohmann::json layout_ = itemLayout();
+    bool optionsRunning_ = false;
+    StudioServer server_;
+    std::optional<FilterInstance> instance_;
+};
+
+} // namespace
+
+void runStudio(const StudioOptions &options, std::ostream &out)
+{
+    Studio(options, startFrom(options), out).run();
 }
 
 } // namespace standin
