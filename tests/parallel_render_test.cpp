@@ -114,7 +114,8 @@ public:
     struct Kept : Prepared {
         Frame frame;
     };
-    std::unique_ptr<Prepared> prepare(int32_t, const Frame &frame) override
+    std::unique_ptr<Prepared> prepare(int32_t, const Frame &frame,
+                                      standin::SourceSamples *) override
     {
         {
             std::lock_guard lock(mutex_);

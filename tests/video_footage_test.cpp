@@ -4,11 +4,6 @@
 // and damaged files refused in one line with nothing left behind.
 #include <gtest/gtest.h>
 
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/display.h>
-}
-
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -60,37 +55,6 @@ std::vector<double> packetTimes(const TempDir &dir, const std::string &file, con
         times.push_back(std::stod(t));
     std::sort(times.begin(), times.end());
     return times;
-}
-
-// The clip with a display matrix that shows it turned clockwise by degrees,
-// as a phone stores a portrait clip.
-void remuxTurned(const std::filesystem::path &from, const std::filesystem::path &to, int degrees)
-{
-    AVFormatContext *in = nullptr;
-    ASSERT_GE(avformat_open_input(&in, ("file:" + from.string()).c_str(), nullptr, nullptr), 0);
-    ASSERT_GE(avformat_find_stream_info(in, nullptr), 0);
-    AVFormatContext *out = nullptr;
-    ASSERT_GE(avformat_alloc_output_context2(&out, nullptr, "mp4", nullptr), 0);
-    AVStream *stream = avformat_new_stream(out, nullptr);
-    avcodec_parameters_copy(stream->codecpar, in->streams[0]->codecpar);
-    stream->codecpar->codec_tag = 0;
-    stream->time_base = in->streams[0]->time_base;
-    auto *matrix = reinterpret_cast<int32_t *>(
-        av_stream_new_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
-    av_display_rotation_set(matrix, degrees);
-    ASSERT_GE(avio_open(&out->pb, ("file:" + to.string()).c_str(), AVIO_FLAG_WRITE), 0);
-    ASSERT_GE(avformat_write_header(out, nullptr), 0);
-    AVPacket *packet = av_packet_alloc();
-    while (av_read_frame(in, packet) >= 0) {
-        av_packet_rescale_ts(packet, in->streams[0]->time_base, stream->time_base);
-        packet->stream_index = 0;
-        av_interleaved_write_frame(out, packet);
-    }
-    av_packet_free(&packet);
-    av_write_trailer(out);
-    avio_closep(&out->pb);
-    avformat_free_context(out);
-    avformat_close_input(&in);
 }
 
 } // namespace

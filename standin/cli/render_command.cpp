@@ -49,8 +49,7 @@ Rendered render(RenderLanes &lanes, RenderJob &job, const RenderOptions &o)
         sink = std::make_unique<RawFrameWriter>(std::cout);
         break;
     case RenderJob::Output::video: {
-        auto videoSink = std::make_unique<VideoFrameSink>(
-            *job.videoOut, job.video ? job.video->times() : nullptr);
+        auto videoSink = std::make_unique<VideoFrameSink>(*job.videoOut, job.video);
         video = videoSink.get();
         sink = std::move(videoSink);
         break;

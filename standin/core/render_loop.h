@@ -15,6 +15,12 @@
 
 namespace standin {
 
+// A frame in the source's own samples (a video's decoded picture) beside
+// the frame the stack was given, for a sink that writes those samples
+// where the stack changed nothing. Only a source that has them defines it
+// (standin/video); everything else passes it on untouched.
+struct SourceSamples;
+
 class FrameSource {
 public:
     virtual ~FrameSource() = default;
@@ -57,15 +63,18 @@ public:
         // Seconds from the start at which the frame is shown, when the
         // source knows it (a video's own timing); else number / fps.
         std::optional<double> time;
+        // What decode left for the sink, if anything; valid while this lives.
+        virtual SourceSamples *samples() { return nullptr; }
     };
     virtual std::unique_ptr<Fetched> fetch(int32_t number) = 0;
-    virtual Frame decode(std::unique_ptr<Fetched> fetched) = 0;
+    // What it needs of fetched stays there for samples().
+    virtual Frame decode(Fetched &fetched) = 0;
     std::optional<Frame> read(int32_t number) final
     {
         std::unique_ptr<Fetched> fetched = fetch(number);
         if (!fetched)
             return std::nullopt;
-        return decode(std::move(fetched));
+        return decode(*fetched);
     }
     Stages stages() const final { return Stages::staged; }
 };
@@ -79,9 +88,15 @@ public:
     struct Prepared {
         virtual ~Prepared() = default;
     };
-    virtual std::unique_ptr<Prepared> prepare(int32_t number, const Frame &frame) = 0;
+    // samples: the source's own of this frame, when a staged source left
+    // any (null otherwise); the sink may take from them.
+    virtual std::unique_ptr<Prepared> prepare(int32_t number, const Frame &frame,
+                                              SourceSamples *samples) = 0;
     virtual void commit(int32_t number, std::unique_ptr<Prepared> prepared) = 0;
-    void write(int32_t number, const Frame &frame) final { commit(number, prepare(number, frame)); }
+    void write(int32_t number, const Frame &frame) final
+    {
+        commit(number, prepare(number, frame, nullptr));
+    }
     Stages stages() const final { return Stages::staged; }
 };
 

@@ -58,9 +58,12 @@ std::unique_ptr<StagedFrameSource::Fetched> RawFrameReader::fetch(int32_t number
     return fetched;
 }
 
-Frame RawFrameReader::decode(std::unique_ptr<Fetched> fetched)
+Frame RawFrameReader::decode(Fetched &fetched)
 {
-    return Frame::fromRgba8(width_, height_, static_cast<RawFrameBytes &>(*fetched).data.get());
+    auto &bytes = static_cast<RawFrameBytes &>(fetched);
+    Frame frame = Frame::fromRgba8(width_, height_, bytes.data.get());
+    bytes.data.reset(); // the frame holds them now
+    return frame;
 }
 
 RawFrameWriter::RawFrameWriter(std::ostream &out, std::string name)
@@ -74,7 +77,8 @@ struct RawBytes : StagedFrameSink::Prepared {
 };
 } // namespace
 
-std::unique_ptr<StagedFrameSink::Prepared> RawFrameWriter::prepare(int32_t, const Frame &frame)
+std::unique_ptr<StagedFrameSink::Prepared> RawFrameWriter::prepare(int32_t, const Frame &frame,
+                                                                   SourceSamples *)
 {
     auto bytes = std::make_unique<RawBytes>();
     bytes->data = frame.toRgba8();

@@ -23,7 +23,7 @@ public:
     // frames; HostError naming the frame number for a partial frame.
     std::unique_ptr<Fetched> fetch(int32_t number) override;
     // The bytes into the host's planes.
-    Frame decode(std::unique_ptr<Fetched> fetched) override;
+    Frame decode(Fetched &fetched) override;
 
 private:
     std::istream &in_;
@@ -35,7 +35,8 @@ class RawFrameWriter : public StagedFrameSink {
 public:
     explicit RawFrameWriter(std::ostream &out, std::string name = "standard output");
     // The interleaving; then the bytes onto the stream, flushed at once.
-    std::unique_ptr<Prepared> prepare(int32_t number, const Frame &frame) override;
+    std::unique_ptr<Prepared> prepare(int32_t number, const Frame &frame,
+                                      SourceSamples *samples) override;
     void commit(int32_t number, std::unique_ptr<Prepared> prepared) override;
 
 private:

@@ -277,7 +277,8 @@ struct WrittenImage : StagedFrameSink::Prepared {
 } // namespace
 
 std::unique_ptr<StagedFrameSink::Prepared> ImageFrameSink::prepare(int32_t number,
-                                                                   const Frame &frame)
+                                                                   const Frame &frame,
+                                                                   SourceSamples *)
 {
     const std::string name = pattern_.name(number);
     const std::vector<unsigned char> bytes = encodeImage(name, frame, settings_);

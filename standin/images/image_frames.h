@@ -78,7 +78,8 @@ public:
         : pattern_(std::move(pattern)), settings_(std::move(settings))
     {
     }
-    std::unique_ptr<Prepared> prepare(int32_t number, const Frame &frame) override;
+    std::unique_ptr<Prepared> prepare(int32_t number, const Frame &frame,
+                                      SourceSamples *samples) override;
     void commit(int32_t number, std::unique_ptr<Prepared> prepared) override;
 
 private:

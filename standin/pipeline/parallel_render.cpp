@@ -67,6 +67,7 @@ namespace {
 struct Job {
     int32_t number = 0;
     std::size_t lane = 0;
+    // Kept from fetch to prepare: what the source left in it goes to the sink.
     std::unique_ptr<StagedFrameSource::Fetched> fetched;
     std::optional<double> time; // the source's own, when it has one
     std::optional<Frame> frame;
@@ -164,7 +165,7 @@ int64_t renderInParallel(RenderLanes &lanes, FrameSource &source, FrameSink &sin
                 if (readInParallel && !(job->frame = source.read(job->number)))
                     throw endedBefore(*job);
                 if (job->fetched)
-                    job->frame = fetching->decode(std::move(job->fetched));
+                    job->frame = fetching->decode(*job->fetched);
                 Lane &lane = *lanes.lanes_[job->lane];
                 catchUpFrames(lane.stack, static_cast<int32_t>(lane.next), job->number, plan.fps);
                 catchUpFrames(lane.overWhite, static_cast<int32_t>(lane.next), job->number,
@@ -179,9 +180,12 @@ int64_t renderInParallel(RenderLanes &lanes, FrameSource &source, FrameSink &sin
                         instance.process(*job->frame, job->number, time);
                 lane.next = static_cast<int64_t>(job->number) + 1;
                 if (staged) {
-                    job->prepared = staged->prepare(job->number, *job->frame);
+                    job->prepared = staged->prepare(
+                        job->number, *job->frame,
+                        job->fetched ? job->fetched->samples() : nullptr);
                     job->frame.reset();
                 }
+                job->fetched.reset();
             } catch (...) {
                 job->error = std::current_exception();
             }

@@ -73,7 +73,8 @@ private:
 // stack, and written to sink in frame order. A StagedFrameSink prepares
 // frames in parallel and commits them in order; a source with concurrent
 // reads is read in parallel, and a StagedFrameSource fetches in order and
-// decodes in parallel. hooks.progress and catchUp run on one thread
+// decodes in parallel, its samples of each frame handed to a staged sink's
+// prepare. hooks.progress and catchUp run on one thread
 // at a time; hooks.processed is not called. Returns the frames rendered;
 // the first error thrown by any step stops the render and is rethrown.
 int64_t renderInParallel(RenderLanes &lanes, FrameSource &source, FrameSink &sink,

@@ -2,6 +2,7 @@
 
 #include "standin/core/host_error.h"
 #include "standin/video/picture_convert.h"
+#include "standin/video/source_samples.h"
 
 namespace standin {
 
@@ -9,6 +10,8 @@ namespace {
 
 struct FetchedPicture : StagedFrameSource::Fetched {
     AvFrame picture;
+    std::unique_ptr<SourceSamples> kept;
+    SourceSamples *samples() override { return kept.get(); }
 };
 
 struct PreparedPicture : StagedFrameSink::Prepared {
@@ -46,19 +49,36 @@ std::unique_ptr<StagedFrameSource::Fetched> VideoFrameSource::fetch(int32_t)
     return fetched;
 }
 
-Frame VideoFrameSource::decode(std::unique_ptr<Fetched> fetched)
+Frame VideoFrameSource::decode(Fetched &fetched)
 {
     const VideoStream &s = reader_.stream();
     const bool sideways = s.rotation == 90 || s.rotation == 270;
-    const AVFrame &picture = *static_cast<FetchedPicture &>(*fetched).picture;
-    return pictureToFrame(picture, sideways ? s.height : s.width, sideways ? s.width : s.height,
-                          s.rotation);
+    auto &own = static_cast<FetchedPicture &>(fetched);
+    const AVFrame &picture = *own.picture;
+    Frame frame = pictureToFrame(picture, sideways ? s.height : s.width,
+                                 sideways ? s.width : s.height, s.rotation);
+    // A picture turned or scaled on the way in has no sample where a pixel
+    // of the frame lies: nothing is kept, and the sink converts the whole
+    // frame back.
+    if (picture.format == keptFormat_ && s.rotation == 0 && picture.width == frame.width() &&
+        picture.height == frame.height() && keepsByBlock(keptFormat_))
+        own.kept = keepSamples(std::move(own.picture), frame);
+    own.picture.reset();
+    return frame;
 }
 
-std::unique_ptr<StagedFrameSink::Prepared> VideoFrameSink::prepare(int32_t, const Frame &frame)
+VideoFrameSink::VideoFrameSink(VideoOutput output, VideoFrameSource *source)
+    : writer_(std::move(output), source ? source->times() : nullptr)
+{
+    if (source)
+        source->keepSamplesIn(writer_.pixelFormat());
+}
+
+std::unique_ptr<StagedFrameSink::Prepared> VideoFrameSink::prepare(int32_t, const Frame &frame,
+                                                                   SourceSamples *samples)
 {
     auto prepared = std::make_unique<PreparedPicture>();
-    prepared->picture = writer_.convert(frame);
+    prepared->picture = writer_.convert(frame, samples);
     return prepared;
 }
 

@@ -24,7 +24,7 @@ public:
     VideoFrameSource(const std::filesystem::path &path, const VideoStream &stream,
                      VideoRange range = {}, bool allowDamage = false);
     std::unique_ptr<Fetched> fetch(int32_t number) override;
-    Frame decode(std::unique_ptr<Fetched> fetched) override;
+    Frame decode(Fetched &fetched) override;
 
     // The first frame's number in the video; nothing when the range holds
     // no frame.
@@ -34,23 +34,28 @@ public:
     // (--fps given for a video), while the output keeps the video's.
     void timeByNumber() { timeByNumber_ = true; }
     const VideoReader &reader() const { return reader_; }
+    // Each frame's decoded picture goes along with it to the sink, as
+    // SourceSamples, when it is in this format and lies where the frame's
+    // pixels do.
+    void keepSamplesIn(AVPixelFormat format) { keptFormat_ = format; }
 
 private:
     VideoReader reader_;
     std::optional<DecodedPicture> ahead_;
     std::shared_ptr<FrameTimes> times_;
     bool timeByNumber_ = false;
+    AVPixelFormat keptFormat_ = AV_PIX_FMT_NONE;
 };
 
 // Frames into one video in the order written. finish() completes the file;
-// without it, nothing is left under the target's name.
+// without it, nothing is left under the target's name. With the video
+// source the frames come from, the output keeps its frame times, and its
+// decoded samples wherever the module changed nothing.
 class VideoFrameSink : public StagedFrameSink {
 public:
-    explicit VideoFrameSink(VideoOutput output, std::shared_ptr<FrameTimes> times = nullptr)
-        : writer_(std::move(output), std::move(times))
-    {
-    }
-    std::unique_ptr<Prepared> prepare(int32_t number, const Frame &frame) override;
+    explicit VideoFrameSink(VideoOutput output, VideoFrameSource *source = nullptr);
+    std::unique_ptr<Prepared> prepare(int32_t number, const Frame &frame,
+                                      SourceSamples *samples) override;
     void commit(int32_t number, std::unique_ptr<Prepared> prepared) override;
     void finish(std::optional<double> cutAt = std::nullopt) { writer_.finish(cutAt); }
     void abort() { writer_.abort(); }

@@ -14,6 +14,7 @@ extern "C" {
 #include "standin/files/atomic_file.h"
 #include "standin/video/carried_streams.h"
 #include "standin/video/picture_convert.h"
+#include "standin/video/source_samples.h"
 #include "standin/video/video_stream_info.h"
 
 namespace standin {
@@ -256,7 +257,12 @@ void VideoWriter::writeHeader(const ContainerDefaults &c, const std::string &tem
 
 VideoWriter::~VideoWriter() = default;
 
-AvFrame VideoWriter::convert(const Frame &frame) const
+AVPixelFormat VideoWriter::pixelFormat() const
+{
+    return muxer_ ? muxer_->encoder->pix_fmt : AV_PIX_FMT_NONE;
+}
+
+AvFrame VideoWriter::convert(const Frame &frame, const SourceSamples *samples) const
 {
     if (!muxer_)
         throw HostError("cannot write video " + output_.target.string() + ": it is closed");
@@ -266,7 +272,15 @@ AvFrame VideoWriter::convert(const Frame &frame) const
                         ", not " + std::to_string(output_.width) + "x" +
                         std::to_string(output_.height));
     const AVCodecContext &enc = *muxer_->encoder;
-    return frameToPicture(frame, enc.pix_fmt, enc.colorspace, enc.color_range);
+    auto converted = [&] {
+        return frameToPicture(frame, enc.pix_fmt, enc.colorspace, enc.color_range);
+    };
+    if (!samples || samples->picture->format != enc.pix_fmt)
+        return converted();
+    AvFrame picture = mergeWithSource(frame, *samples, converted);
+    picture->colorspace = enc.colorspace;
+    picture->color_range = enc.color_range;
+    return picture;
 }
 
 void VideoWriter::write(AvFrame picture)

@@ -31,6 +31,7 @@ namespace standin {
 
 class PendingFile;
 class CarriedStreams;
+struct SourceSamples;
 struct ContainerDefaults;
 
 using OptionList = std::vector<std::pair<std::string, std::string>>;
@@ -106,8 +107,12 @@ public:
     // Whether the input's audio goes along.
     bool hasAudio() const { return hasAudio_; }
 
-    // The frame in the encoder's pixel format: on any thread, several at once.
-    AvFrame convert(const Frame &frame) const;
+    // The encoder's pixel format.
+    AVPixelFormat pixelFormat() const;
+    // The frame in the encoder's pixel format: on any thread, several at
+    // once. With the source's samples of the frame, in that format, they
+    // are what the picture carries wherever the frame is as it was given.
+    AvFrame convert(const Frame &frame, const SourceSamples *samples = nullptr) const;
     // The next picture into the video, in order. HostError with libav's
     // reason when the encoder or the file fails.
     void write(AvFrame picture);

@@ -1,0 +1,238 @@
+#include "standin/video/source_samples.h"
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "host/lw_plugin.h"
+#include "standin/core/host_error.h"
+
+namespace standin {
+
+namespace {
+
+constexpr int32_t kPlaneCodes[4] = {FRAME_RED, FRAME_GREEN, FRAME_BLUE, FRAME_ALPHA};
+
+// One plane of a picture format: the shift from image to plane
+// coordinates, and the bytes of one of its samples (all of its components
+// at one place).
+struct PlaneLayout {
+    int shiftX = 0, shiftY = 0, bytes = 0;
+};
+
+struct Layout {
+    int blockShiftX = 0, blockShiftY = 0; // the block is 1 << shift pixels
+    int planes = 0;
+    std::array<PlaneLayout, 4> plane;
+};
+
+bool isChroma(const AVPixFmtDescriptor &d, int component)
+{
+    return !(d.flags & AV_PIX_FMT_FLAG_RGB) && d.nb_components >= 3 &&
+           (component == 1 || component == 2);
+}
+
+// Nothing when the format's planes do not lie by block.
+std::optional<Layout> layoutOf(AVPixelFormat format)
+{
+    const AVPixFmtDescriptor *d = av_pix_fmt_desc_get(format);
+    if (!d || (d->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM |
+                           AV_PIX_FMT_FLAG_HWACCEL)))
+        return std::nullopt;
+    Layout layout;
+    layout.blockShiftX = d->log2_chroma_w;
+    layout.blockShiftY = d->log2_chroma_h;
+    layout.planes = av_pix_fmt_count_planes(format);
+    if (layout.planes < 1 || layout.planes > 4)
+        return std::nullopt;
+    std::array<int, 4> chroma{}, full{};
+    for (int c = 0; c < d->nb_components; ++c) {
+        const AVComponentDescriptor &comp = d->comp[c];
+        PlaneLayout &p = layout.plane[static_cast<size_t>(comp.plane)];
+        if (p.bytes != 0 && p.bytes != comp.step)
+            return std::nullopt;
+        p.bytes = comp.step;
+        ++(isChroma(*d, c) ? chroma : full)[static_cast<size_t>(comp.plane)];
+    }
+    for (size_t i = 0; i < static_cast<size_t>(layout.planes); ++i) {
+        // Packed 4:2:2 (YUYV) mixes full-size and subsampled components.
+        const bool subsampled = layout.blockShiftX || layout.blockShiftY;
+        if (chroma[i] && full[i] && subsampled)
+            return std::nullopt;
+        if (layout.plane[i].bytes <= 0)
+            return std::nullopt;
+        if (chroma[i]) {
+            layout.plane[i].shiftX = layout.blockShiftX;
+            layout.plane[i].shiftY = layout.blockShiftY;
+        }
+    }
+    return layout;
+}
+
+// Blocks in which any of the compared planes differ, one flag per block,
+// row by row of blocks.
+class ChangedBlocks {
+public:
+    ChangedBlocks(const Layout &layout, int32_t width, int32_t height)
+        : shiftX_(layout.blockShiftX), shiftY_(layout.blockShiftY),
+          wide_((width + (1 << shiftX_) - 1) >> shiftX_),
+          high_((height + (1 << shiftY_) - 1) >> shiftY_),
+          flags_(static_cast<size_t>(wide_) * static_cast<size_t>(high_), 0)
+    {
+    }
+
+    void compare(const SourceSamples &source, const Frame &rendered)
+    {
+        const auto width = static_cast<size_t>(rendered.width());
+        for (int32_t y = 0; y < rendered.height(); ++y) {
+            uint8_t *row = flags_.data() + static_cast<size_t>(y >> shiftY_) *
+                                               static_cast<size_t>(wide_);
+            for (size_t p = 0; p < 4; ++p) {
+                if (source.given[p].empty())
+                    continue;
+                const size_t at = static_cast<size_t>(y) * width;
+                markDifferences(source.given[p].data() + at, rendered.plane(kPlaneCodes[p]) + at,
+                                width, row);
+            }
+        }
+        for (uint8_t f : flags_)
+            any_ = any_ || f;
+    }
+
+    bool any() const { return any_; }
+    int32_t wide() const { return wide_; }
+    int32_t high() const { return high_; }
+    bool changed(int32_t x, int32_t y) const
+    {
+        return flags_[static_cast<size_t>(y) * static_cast<size_t>(wide_) +
+                      static_cast<size_t>(x)] != 0;
+    }
+
+private:
+    // Eight pixels at a time: most of a frame is untouched by the HUD.
+    void markDifferences(const uint8_t *a, const uint8_t *b, size_t n, uint8_t *row) const
+    {
+        if (std::memcmp(a, b, n) == 0)
+            return;
+        size_t x = 0;
+        for (; x + 8 <= n; x += 8) {
+            uint64_t wa, wb;
+            std::memcpy(&wa, a + x, 8);
+            std::memcpy(&wb, b + x, 8);
+            if (wa == wb)
+                continue;
+            for (size_t i = x; i < x + 8; ++i)
+                if (a[i] != b[i])
+                    row[i >> shiftX_] = 1;
+        }
+        for (; x < n; ++x)
+            if (a[x] != b[x])
+                row[x >> shiftX_] = 1;
+    }
+
+    int shiftX_, shiftY_;
+    int32_t wide_, high_;
+    std::vector<uint8_t> flags_;
+    bool any_ = false;
+};
+
+// The source's samples into every unchanged block of the picture.
+void copyUnchanged(AVFrame &to, const AVFrame &from, const Layout &layout,
+                   const ChangedBlocks &blocks)
+{
+    for (int i = 0; i < layout.planes; ++i) {
+        const PlaneLayout &p = layout.plane[static_cast<size_t>(i)];
+        const int32_t planeWidth = AV_CEIL_RSHIFT(to.width, p.shiftX);
+        const int32_t planeHeight = AV_CEIL_RSHIFT(to.height, p.shiftY);
+        // Plane samples from block coordinates, clamped to the plane.
+        auto column = [&](int32_t bx) {
+            return std::min(planeWidth, (bx << layout.blockShiftX) >> p.shiftX);
+        };
+        auto line = [&](int32_t by) {
+            return std::min(planeHeight, (by << layout.blockShiftY) >> p.shiftY);
+        };
+        for (int32_t by = 0; by < blocks.high(); ++by) {
+            for (int32_t bx = 0; bx < blocks.wide();) {
+                if (blocks.changed(bx, by)) {
+                    ++bx;
+                    continue;
+                }
+                int32_t end = bx;
+                while (end < blocks.wide() && !blocks.changed(end, by))
+                    ++end;
+                const auto offset = static_cast<ptrdiff_t>(column(bx)) * p.bytes;
+                const auto bytes = static_cast<size_t>(column(end) - column(bx)) *
+                                   static_cast<size_t>(p.bytes);
+                for (int32_t y = line(by); y < line(by + 1); ++y)
+                    std::memcpy(to.data[i] + static_cast<ptrdiff_t>(y) * to.linesize[i] + offset,
+                                from.data[i] + static_cast<ptrdiff_t>(y) * from.linesize[i] +
+                                    offset,
+                                bytes);
+                bx = end;
+            }
+        }
+    }
+}
+
+// A new reference to the picture's samples alone: none of the decoder's
+// frame properties (its picture type would force the encoder's, its side
+// data would go along with some frames only).
+AvFrame referenceTo(const AVFrame &picture)
+{
+    AvFrame out = newFrame();
+    out->format = picture.format;
+    out->width = picture.width;
+    out->height = picture.height;
+    for (int i = 0; i < AV_NUM_DATA_POINTERS; ++i) {
+        out->data[i] = picture.data[i];
+        out->linesize[i] = picture.linesize[i];
+        if (picture.buf[i] && !(out->buf[i] = av_buffer_ref(picture.buf[i])))
+            throw HostError("out of memory for a video picture");
+    }
+    return out;
+}
+
+} // namespace
+
+bool keepsByBlock(AVPixelFormat format)
+{
+    return layoutOf(format).has_value();
+}
+
+std::unique_ptr<SourceSamples> keepSamples(AvFrame picture, const Frame &given)
+{
+    const AVPixFmtDescriptor *d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(picture->format));
+    const bool alpha = d && (d->flags & AV_PIX_FMT_FLAG_ALPHA);
+    auto samples = std::make_unique<SourceSamples>();
+    samples->picture = std::move(picture);
+    const auto size = static_cast<size_t>(given.width()) * static_cast<size_t>(given.height());
+    for (size_t p = 0; p < (alpha ? 4u : 3u); ++p) {
+        const uint8_t *plane = given.plane(kPlaneCodes[p]);
+        samples->given[p].assign(plane, plane + size);
+    }
+    return samples;
+}
+
+AvFrame mergeWithSource(const Frame &rendered, const SourceSamples &source,
+                        const std::function<AvFrame()> &convert)
+{
+    const AVFrame &picture = *source.picture;
+    const std::optional<Layout> layout = layoutOf(static_cast<AVPixelFormat>(picture.format));
+    if (!layout || picture.width != rendered.width() || picture.height != rendered.height())
+        return convert();
+    ChangedBlocks blocks(*layout, rendered.width(), rendered.height());
+    blocks.compare(source, rendered);
+    if (!blocks.any())
+        return referenceTo(picture);
+    AvFrame converted = convert();
+    if (converted->format != picture.format)
+        return converted;
+    copyUnchanged(*converted, picture, *layout, blocks);
+    return converted;
+}
+
+} // namespace standin

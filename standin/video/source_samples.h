@@ -1,0 +1,51 @@
+// The decoder's own samples of a frame, kept beside a copy of the frame
+// the module was given, so that where the module changed nothing the video
+// written carries those samples bit for bit rather than the same colours
+// converted to RGBA and back.
+//
+// The samples are kept by block of the picture's chroma subsampling (2 x 2
+// for 4:2:0, 2 x 1 for 4:2:2, one pixel for 4:4:4 and RGB): a block is
+// either the decoder's, whole, or converted back, whole, since its chroma
+// samples are shared by all of its pixels.
+#ifndef STANDIN_VIDEO_SOURCE_SAMPLES_H
+#define STANDIN_VIDEO_SOURCE_SAMPLES_H
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "standin/core/frame.h"
+#include "standin/core/render_loop.h"
+#include "standin/video/libav.h"
+
+namespace standin {
+
+struct SourceSamples {
+    AvFrame picture; // as the decoder gave it
+    // The frame's red, green, blue and alpha planes as the module was given
+    // them; alpha empty when the picture has none (then the output has none
+    // either, and what the module does to alpha changes no sample).
+    std::array<std::vector<uint8_t>, 4> given;
+};
+
+// Whether a picture's samples can be kept block by block: every plane holds
+// either full-size components or chroma at the format's subsampling, with
+// no palette and no bit-packed rows.
+bool keepsByBlock(AVPixelFormat format);
+
+// The picture with a copy of the frame made of it, of the same size.
+std::unique_ptr<SourceSamples> keepSamples(AvFrame picture, const Frame &given);
+
+// The picture for the encoder of a rendered frame, in the source picture's
+// format: the source picture itself (a new reference to its samples,
+// without the decoder's frame properties) when the module changed no
+// block, else convert()'s picture of the whole frame with every unchanged
+// block given the source's samples. The frame is the picture's size.
+AvFrame mergeWithSource(const Frame &rendered, const SourceSamples &source,
+                        const std::function<AvFrame()> &convert);
+
+} // namespace standin
+
+#endif
