@@ -137,12 +137,14 @@ struct DriverRun {
         host.provide(standin::kPanelServices, nullptr);
         lines = driver.lines();
         closedOk = driver.mainClosedOk();
+        openedFirst = driver.mainTitle();
         EXPECT_TRUE(panels.faults().empty());
         return instance.save();
     }
 
     std::vector<std::string> lines;
     bool closedOk = false;
+    std::string openedFirst;
 };
 
 TEST(StudioDriver, PlaysThePageAsScriptLinesThatReplayToTheSameBlock)
@@ -179,6 +181,7 @@ TEST(StudioDriver, PlaysThePageAsScriptLinesThatReplayToTheSameBlock)
     };
     EXPECT_EQ(run.lines, expected);
     EXPECT_TRUE(run.closedOk);
+    EXPECT_EQ(run.openedFirst, mainTitle) << "the main panel's, though a sub-panel opened after it";
     EXPECT_FALSE(fs::exists(run.dir / "out.hud"));
 
     // Every refusal reached the page as a message.

@@ -248,6 +248,8 @@ void BrowserDriver::playedOne()
 bool BrowserDriver::runModal(PanelView &panel)
 {
     const std::size_t depth = open_.size();
+    if (mainTitle_.empty())
+        mainTitle_ = panel.title();
     lines_.push_back(std::string(2 * depth, ' ') + "panel " + quote(panel.title()));
     open_.push_back(&panel);
     openIds_.push_back(++nextOpenId_);

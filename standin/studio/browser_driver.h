@@ -65,6 +65,9 @@ public:
     std::string sessionScript() const;
 
     bool mainClosedOk() const { return mainClosedOk_; }
+    // The title of the first panel the module opened, its main panel; ""
+    // until it opens one.
+    const std::string &mainTitle() const { return mainTitle_; }
     std::size_t openPanels() const { return open_.size(); }
     // The last action played (or refused).
     uint64_t sequence() const { return sequence_; }
@@ -120,6 +123,7 @@ private:
     // the staged name the module was given.
     std::map<const PanelControl *, std::string> typedNames_;
     bool mainClosedOk_ = false;
+    std::string mainTitle_;
     uint64_t sequence_ = 0;
     nlohmann::json messages_ = nlohmann::json::array();
     uint64_t messageCount_ = 0;

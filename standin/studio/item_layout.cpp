@@ -10,8 +10,6 @@ namespace {
 
 using json = nlohmann::json;
 
-const std::string mainTitle = "Kelvra Head-Up-Display (v2.5)";
-
 // A control of the panel by label and occurrence (from 1), and the
 // settings field it shows.
 json part(const std::string &label, int occurrence, const std::string &field)
@@ -96,7 +94,7 @@ json readouts()
     return animated("H.U.D Coordinate display", 3, "readout", std::move(items));
 }
 
-json horizon()
+json horizon(const std::string &mainTitle)
 {
     return {{"title", mainTitle}, {"launcher", nullptr}, {"shape", "horizon"},
             {"items", json::array({{{"name", "Horizon"}, {"on", part("Horizon Control :", 1, "horizonItem")},
@@ -106,7 +104,7 @@ json horizon()
 
 } // namespace
 
-json itemLayout()
+json itemLayout(const std::string &mainTitle)
 {
     using Keys = std::vector<std::pair<std::string, std::pair<std::string, std::string>>>;
     const Keys rect = {{"x", {"X :", "x"}}, {"y", {"Y :", "y"}}, {"w", {"W :", "w"}}, {"h", {"H :", "h"}}};
@@ -119,7 +117,7 @@ json itemLayout()
                      {{"x", {"X :", "x"}}, {"y", {"Y :", "y"}}, {"r", {"R :", "r"}}}),
         staticFamily("H.U.D Crosses", 3, "cross", "Cross", "cross", "crossOn", rect),
         staticFamily("H.U.D Transparent Boxes", 4, "tbox", "TBox", "tbox", "tboxOn", rect),
-        blinkers(), meters(), radar(), readouts(), horizon(),
+        blinkers(), meters(), radar(), readouts(), horizon(mainTitle),
     };
     json baseSizes = json::array();
     for (int32_t value = 0; value < 5; ++value) {

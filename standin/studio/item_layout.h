@@ -3,15 +3,18 @@
 // edits it and the main panel's launcher that opens it, and for every item
 // the controls (label and occurrence) and settings fields that place and
 // size it; the base sizes; the main panel's own labels the page reads.
-// The page repeats none of the module's labels: they are all here.
+// The page repeats none of the module's labels: they are all here. The
+// main panel's title is the one the module gave the first panel it opened.
 #ifndef STANDIN_STUDIO_ITEM_LAYOUT_H
 #define STANDIN_STUDIO_ITEM_LAYOUT_H
+
+#include <string>
 
 #include <nlohmann/json.hpp>
 
 namespace standin {
 
-nlohmann::json itemLayout();
+nlohmann::json itemLayout(const std::string &mainTitle);
 
 } // namespace standin
 

@@ -294,7 +294,9 @@ private:
         session["fps"] = start_.fps;
         session["size"] = {{"width", start_.size.width}, {"height", start_.size.height}};
         session["script"] = driver_.sessionScript();
-        session["layout"] = layout_;
+        if (!layout_ || (*layout_)["mainTitle"] != driver_.mainTitle())
+            layout_ = itemLayout(driver_.mainTitle());
+        session["layout"] = *layout_;
         session["footage"] = options_.in ? fs::path(*options_.in).filename().string() : "the demo footage";
         if (!options_.scene)
             session["sceneNote"] = "No --scene: the item lists offer the demo scene's objects";
@@ -322,7 +324,7 @@ private:
     const std::optional<std::string> initial_;
     std::optional<std::string> file_;
     std::string status_ = "editing", statusText_;
-    const nlohmann::json layout_ = itemLayout();
+    std::optional<nlohmann::json> layout_; // made again if the main panel's title is new
     bool optionsRunning_ = false;
     StudioServer server_;
     std::optional<FilterInstance> instance_;
