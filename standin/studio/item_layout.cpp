@@ -80,7 +80,16 @@ json radar()
                                   {"r", part("R :", 1, "radarR")}}}));
 }
 
-json readouts()
+// The read-out's measured boxes, by "Decimal Places" setting.
+json drawnBoxes(const json &drawn, int readout)
+{
+    json boxes = json::array();
+    for (const json &byReadout : drawn)
+        boxes.push_back(byReadout.at(static_cast<std::size_t>(readout)));
+    return boxes;
+}
+
+json readouts(const json &drawn)
 {
     json items = json::array();
     const char *axes[] = {"X", "Y", "Z"};
@@ -89,7 +98,8 @@ json readouts()
         items.push_back({{"name", label + " read-out"}, {"on", part(label, 1, at("coordOn", i))},
                          {"x", part("X :", i + 1, at("coordX", i))},
                          {"y", part("Y :", i + 1, at("coordY", i))},
-                         {"digits", part("Decimal Places :", 1, "coordDigits")}});
+                         {"digits", part("Decimal Places :", 1, "coordDigits")},
+                         {"drawn", drawnBoxes(drawn, i)}});
     }
     return animated("H.U.D Coordinate display", 3, "readout", std::move(items));
 }
@@ -104,7 +114,7 @@ json horizon(const std::string &mainTitle)
 
 } // namespace
 
-json itemLayout(const std::string &mainTitle)
+json itemLayout(const std::string &mainTitle, const json &readoutBoxes)
 {
     using Keys = std::vector<std::pair<std::string, std::pair<std::string, std::string>>>;
     const Keys rect = {{"x", {"X :", "x"}}, {"y", {"Y :", "y"}}, {"w", {"W :", "w"}}, {"h", {"H :", "h"}}};
@@ -117,7 +127,7 @@ json itemLayout(const std::string &mainTitle)
                      {{"x", {"X :", "x"}}, {"y", {"Y :", "y"}}, {"r", {"R :", "r"}}}),
         staticFamily("H.U.D Crosses", 3, "cross", "Cross", "cross", "crossOn", rect),
         staticFamily("H.U.D Transparent Boxes", 4, "tbox", "TBox", "tbox", "tboxOn", rect),
-        blinkers(), meters(), radar(), readouts(), horizon(mainTitle),
+        blinkers(), meters(), radar(), readouts(readoutBoxes), horizon(mainTitle),
     };
     json baseSizes = json::array();
     for (int32_t value = 0; value < 5; ++value) {

@@ -4,7 +4,9 @@
 // the controls (label and occurrence) and settings fields that place and
 // size it; the base sizes; the main panel's own labels the page reads.
 // The page repeats none of the module's labels: they are all here. The
-// main panel's title is the one the module gave the first panel it opened.
+// main panel's title is the one the module gave the first panel it opened;
+// each read-out carries its boxes as measureReadouts() found them
+// ("drawn"), the page's only knowledge of how large its digits are.
 #ifndef STANDIN_STUDIO_ITEM_LAYOUT_H
 #define STANDIN_STUDIO_ITEM_LAYOUT_H
 
@@ -14,7 +16,7 @@
 
 namespace standin {
 
-nlohmann::json itemLayout(const std::string &mainTitle);
+nlohmann::json itemLayout(const std::string &mainTitle, const nlohmann::json &readoutBoxes);
 
 } // namespace standin
 

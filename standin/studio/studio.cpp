@@ -21,6 +21,7 @@
 #include "standin/studio/item_layout.h"
 #include "standin/studio/preview_footage.h"
 #include "standin/studio/preview_scheduler.h"
+#include "standin/studio/readout_extent.h"
 #include "standin/studio/session_channel.h"
 #include "standin/studio/studio_server.h"
 
@@ -170,6 +171,7 @@ public:
           initial_(guard_.known()), file_(initial_),
           server_(channel_, preview_, makeToken(), start_.design.stem().string() + "-session.txt")
     {
+        readoutBoxes_ = measureReadouts(host_);
         host_.scene() = start_.scene.scene;
         driver_.onChange([this] { publish(); });
         server_.start(options.port);
@@ -295,7 +297,7 @@ private:
         session["size"] = {{"width", start_.size.width}, {"height", start_.size.height}};
         session["script"] = driver_.sessionScript();
         if (!layout_ || (*layout_)["mainTitle"] != driver_.mainTitle())
-            layout_ = itemLayout(driver_.mainTitle());
+            layout_ = itemLayout(driver_.mainTitle(), readoutBoxes_);
         session["layout"] = *layout_;
         session["footage"] = options_.in ? fs::path(*options_.in).filename().string() : "the demo footage";
         if (!options_.scene)
@@ -324,6 +326,7 @@ private:
     const std::optional<std::string> initial_;
     std::optional<std::string> file_;
     std::string status_ = "editing", statusText_;
+    nlohmann::json readoutBoxes_;
     std::optional<nlohmann::json> layout_; // made again if the main panel's title is new
     bool optionsRunning_ = false;
     StudioServer server_;

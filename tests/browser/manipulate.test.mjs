@@ -210,3 +210,43 @@ test('drags snap to the centre lines and to other items, Alt drags freely, arrow
   await page.close();
   assert.equal(await stopStudio(studio), 0);
 });
+
+// A read-out's outline comes from the module's own drawing, measured by
+// the studio: it holds every pixel the read-out draws, at each number of
+// decimal places and digit size.
+test('a read-out is outlined around every pixel it draws', async () => {
+  const dir = scratch();
+  const black = path.join(dir, 'black.png');
+  execFileSync(hud, ['new', path.join(dir, 'blank.hud')]);
+  execFileSync(hud, ['render', '--quiet', '--over-black', '--design', path.join(dir, 'blank.hud'),
+    '--size', '640x480', '--out', black]);
+  for (const [digits, size] of [[0, 0], [1, 1], [2, 2], [2, 0]]) {
+    const design = path.join(dir, `readout-${digits}-${size}.hud`);
+    execFileSync(hud, ['new', design]);
+    execFileSync(hud, ['set', design, 'baseSize=1', 'coordItem=7', 'coordOn[1]=1', 'coordX[1]=30', 'coordY[1]=40',
+      'coordRgb=255,255,255', `coordDigits=${digits}`, `digitSize=${size}`]);
+    const studio = await startStudio(design, '--in', black, '--scene', path.join(examples, 'demo-scene.json'));
+    const page = await browser.newPage({ viewport: { width: 1900, height: 1000 } });
+    await page.goto(studio.url);
+    await panel(page, mainTitle).waitFor();
+    await previewCaughtUp(page);
+    const { lit, outline } = await page.evaluate(() => {
+      const c = document.getElementById('preview');
+      const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      const box = { left: Infinity, top: Infinity, right: -Infinity, bottom: -Infinity };
+      for (let i = 0; i < d.length; i += 4) {
+        if (!(d[i] || d[i + 1] || d[i + 2])) continue;
+        const x = (i / 4) % c.width, y = Math.floor(i / 4 / c.width);
+        Object.assign(box, { left: Math.min(box.left, x), top: Math.min(box.top, y),
+          right: Math.max(box.right, x + 1), bottom: Math.max(box.bottom, y + 1) });
+      }
+      return { lit: box, outline: liveItems().find((i) => i.item.name === 'Y Coord read-out').outline.rect };
+    });
+    const where = `${digits} decimal places, digit size ${size}`;
+    assert.ok(lit.right > lit.left, `${where}: the read-out is drawn`);
+    assert.ok(outline.left <= lit.left && outline.top <= lit.top && outline.right >= lit.right &&
+      outline.bottom >= lit.bottom, `${where}: ${JSON.stringify(outline)} holds ${JSON.stringify(lit)}`);
+    await page.close();
+    assert.equal(await stopStudio(studio), 0);
+  }
+});

@@ -4,8 +4,9 @@
 // and the values a drag of its body or of a handle gives it.
 //
 // v holds an item's values by the layout's keys (x, y, w, h, ...) in base
-// units; f is the frame: sx, sy (frame pixels per base unit), width, height
-// (frame pixels) and cell (a read-out digit's side in frame pixels). Points
+// units, and what the layout measured of it (drawn); f is the frame: sx, sy
+// (frame pixels per base unit), width, height (frame pixels) and digitSize
+// (the main panel's setting). Points
 // are in frame pixels; a drag gets the point under the pointer p and the
 // move since the press d, both in base units.
 
@@ -98,9 +99,16 @@ const itemShapes = {
       : { ...v0, r: Math.round(Math.hypot((p[0] - v0.x) * f.sx, (p[1] - v0.y) * f.sy) / f.sx) },
   },
   readout: {
-    // 4, 6 or 8 digits, each a glyph of 8 cells.
-    outline: (v, f) => ({ rect: rectOf(v.x * f.sx, v.y * f.sy,
-      v.x * f.sx + ([4, 6][v.digits] ?? 8) * 8 * f.cell, v.y * f.sy + 8 * f.cell) }),
+    // The box the module's drawing of the read-out covers, as the studio
+    // measured it for the decimal places (any other setting as the last
+    // measured) at digit sizes 0 and 1: each size beyond grows it as much.
+    outline(v, f) {
+      const sizes = v.drawn[v.digits] ?? v.drawn[v.drawn.length - 1];
+      const x = v.x * f.sx, y = v.y * f.sy;
+      if (!sizes[0] || !sizes[1]) return { rect: rectOf(x, y, x, y) };
+      const [l, t, r, b] = sizes[0].map((at0, i) => at0 + f.digitSize * (sizes[1][i] - at0));
+      return { rect: rectOf(x + l, y + t, x + r, y + b) };
+    },
     handles: () => [],
     drag: (part, v0, p, d) => moveXY(v0, d),
   },

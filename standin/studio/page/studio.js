@@ -383,11 +383,12 @@ function frameOf() {
   const [sx, sy] = scale();
   const canvas = $('preview');
   const l = layout();
-  const cell = l ? settingOf(l.mainTitle, l.digitSize) + 1 : 1;
-  return { sx, sy, width: canvas.width, height: canvas.height, cell };
+  const digitSize = l ? settingOf(l.mainTitle, l.digitSize) : 0;
+  return { sx, sy, width: canvas.width, height: canvas.height, digitSize };
 }
 
-const itemKeys = (item) => Object.keys(item).filter((k) => k !== 'name' && k !== 'on');
+// The keys of an item's settings (not its name, switch or measured boxes).
+const itemKeys = (item) => Object.keys(item).filter((k) => k !== 'on' && item[k] && item[k].field !== undefined);
 
 // Every item that is drawn now, with its values and where it lies.
 function liveItems() {
@@ -401,6 +402,7 @@ function liveItems() {
       if (!settingOf(family.title, item.on)) continue;
       const values = {};
       for (const k of itemKeys(item)) values[k] = settingOf(family.title, item[k]);
+      if (item.drawn) values.drawn = item.drawn;
       out.push({ family, item, shape, values, outline: shape.outline(values, f), handles: shape.handles(values, f) });
     }
   }
