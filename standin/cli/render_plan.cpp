@@ -385,6 +385,12 @@ void refuseOverwritingInputs(const RenderOptions &o, const Input &input, const R
     }
 }
 
+// Lanes for a video out. Its encoder keeps dozens of pictures of its own
+// on threads of its own, and each lane's frame goes with its decoded
+// picture (about 20 MB a frame at 1080p): beyond this many, more frames in
+// flight added memory and no speed.
+constexpr size_t kVideoLanes = 5;
+
 // Frames held at once by each lane: the frame itself, its interleaved copy
 // and its encoded bytes on the way out. A render has one frame per lane in
 // flight. An overlay's lane holds its renders over black and white too.
@@ -599,8 +605,10 @@ RenderJob planRender(RenderOptions &o)
     const int64_t count = frames.untilEnd ? INT64_MAX
                                           : static_cast<int64_t>(frames.span.last) -
                                                 frames.span.first + 1;
-    job.lanes = o.out ? static_cast<size_t>(std::min<int64_t>(
-                            static_cast<int64_t>(lanesForJobs(job.jobs)), count))
+    size_t lanes = lanesForJobs(job.jobs);
+    if (job.output == RenderJob::Output::video)
+        lanes = std::min(lanes, kVideoLanes);
+    job.lanes = o.out ? static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(lanes), count))
                       : 1;
     job.laneOutput = laneOutput(o);
     if (o.out)

@@ -101,8 +101,10 @@ int64_t renderInParallel(RenderLanes &lanes, FrameSource &source, FrameSink &sin
 
     // As many threads as jobs even where the affinity mask holds fewer
     // cores: oneTBB would otherwise cap its workers at the mask and print a
-    // warning of its own.
-    const auto threads = std::max<std::size_t>(jobs, 1);
+    // warning of its own. No more than there are lanes, which is the most
+    // frames in flight: each thread that ever held a frame keeps that
+    // memory in its own heap.
+    const auto threads = std::clamp<std::size_t>(jobs, 1, laneCount);
     tbb::global_control parallelism(tbb::global_control::max_allowed_parallelism, threads);
     tbb::task_arena arena(static_cast<int>(threads));
     int64_t rendered = 0;
