@@ -35,35 +35,35 @@ std::vector<uint8_t> changesFrom(const Frame &base, const Frame &picture)
         was[c] = base.plane(FRAME_RED + c);
         now[c] = picture.plane(FRAME_RED + c);
     }
-    auto changed = [&](std::size_t i) {
-        return was[0][i] != now[0][i] || was[1][i] != now[1][i] || was[2][i] != now[2][i] ||
-               was[3][i] != now[3][i];
-    };
-    // Most of a frame is untouched: passed over eight pixels at a time.
-    constexpr std::size_t kStride = 8;
-    auto sameStride = [&](std::size_t i) {
-        for (int c = 0; c < 4; ++c)
-            if (std::memcmp(was[c] + i, now[c] + i, kStride) != 0)
-                return false;
-        return true;
+    // Which pixels differ, in one pass the compiler vectorises; the runs
+    // are then found by skipping the zero bytes eight at a time.
+    std::vector<uint8_t> differs(count + sizeof(uint64_t), 0);
+    for (std::size_t i = 0; i < count; ++i)
+        differs[i] = static_cast<uint8_t>((was[0][i] ^ now[0][i]) | (was[1][i] ^ now[1][i]) |
+                                          (was[2][i] ^ now[2][i]) | (was[3][i] ^ now[3][i]));
+    auto nextChanged = [&](std::size_t i) {
+        while (i < count) {
+            uint64_t eight;
+            std::memcpy(&eight, &differs[i], sizeof eight);
+            if (eight == 0) {
+                i += sizeof eight;
+                continue;
+            }
+            while (differs[i] == 0)
+                ++i;
+            return i;
+        }
+        return count;
     };
     std::vector<uint8_t> out;
-    std::size_t i = 0;
-    while (i < count) {
-        if (count - i >= kStride && sameStride(i)) {
-            i += kStride;
-            continue;
-        }
-        if (!changed(i)) {
-            ++i;
-            continue;
-        }
+    for (std::size_t i = nextChanged(0); i < count;) {
         // The run goes on while the next changed pixel is near enough.
         const std::size_t first = i;
-        std::size_t last = i;
-        for (std::size_t j = i + 1; j < count && j - last <= kJoinedGap + 1; ++j)
-            if (changed(j))
-                last = j;
+        std::size_t last = i, next = nextChanged(i + 1);
+        while (next < count && next - last <= kJoinedGap + 1) {
+            last = next;
+            next = nextChanged(next + 1);
+        }
         const std::size_t pixels = last - first + 1;
         std::size_t at = out.size();
         out.resize(at + 8 + pixels * 4);
@@ -73,7 +73,7 @@ std::vector<uint8_t> changesFrom(const Frame &base, const Frame &picture)
         for (std::size_t p = first; p <= last; ++p, at += 4)
             for (int c = 0; c < 4; ++c)
                 out[at + static_cast<std::size_t>(c)] = now[c][p];
-        i = last + 1;
+        i = next;
     }
     return out;
 }
