@@ -157,9 +157,9 @@ StudioStart startFrom(const StudioOptions &options)
     return start;
 }
 
-// One run of the studio: the module's options opened again and again on
-// one instance while the page plays the user, until Ctrl-C or the page is
-// gone.
+// One run of the studio: the module's options opened again and again, each
+// time on an instance loaded from the design file as it stands, while the
+// page plays the user, until Ctrl-C or the page is gone.
 class Studio {
 public:
     Studio(const StudioOptions &options, StudioStart start, std::ostream &out)
