@@ -231,7 +231,7 @@ TEST(StudioServerLimits, LargeBodiesAndHeadsAreRefusedAsSoonAsTheyPassTheLimit)
             EXPECT_EQ(answer.substr(0, 12), row.status) << answer.substr(0, 200);
         }
         EXPECT_LT(peakKiB(studio.pid()) - before, 10 * 1024);
-        EXPECT_EQ(pageStatus(studio, 1s), 200);
+        EXPECT_EQ(pageStatus(studio, kStudioPromise), 200);
     }
     EXPECT_EQ(studio.stop(), 0);
 }
