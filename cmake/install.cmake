@@ -6,6 +6,8 @@ install(TARGETS hud RUNTIME DESTINATION bin)
 install(TARGETS kelvra_hud LIBRARY DESTINATION ${HUD_INSTALL_MODULE_DIR})
 # hud's OpenImageIO part, loaded from beside the module on first use.
 install(TARGETS kelvra_hud_images LIBRARY DESTINATION ${HUD_INSTALL_MODULE_DIR})
+# hud's libav part, loaded from beside the module when a command asks for video.
+install(TARGETS kelvra_hud_video LIBRARY DESTINATION ${HUD_INSTALL_MODULE_DIR})
 install(TARGETS hud_console RUNTIME DESTINATION ${HUD_INSTALL_MODULE_DIR})
 install(DIRECTORY examples/ DESTINATION share/kelvra-hud/examples USE_SOURCE_PERMISSIONS)
 install(FILES README.md docs/design.md DESTINATION share/doc/kelvra-hud)
@@ -28,8 +30,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # The shared libraries the programs link (OpenImageIO, the C++ runtime, ...)
 # become the package's Depends through dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Video in and out runs the ffmpeg and ffprobe programs; images and raw
-# frames work without them. Telemetry other than CSV, GPX and SRT (FIT, TCX,
-# ...) runs gpsbabel.
+# Video in and out runs in-process through libav (a Depends); telemetry's
+# --sync creation-time runs ffprobe, and telemetry other than CSV, GPX and
+# SRT (FIT, TCX, ...) runs gpsbabel.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ffmpeg, gpsbabel")
 include(CPack)

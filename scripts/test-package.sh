@@ -28,6 +28,7 @@ fail() { echo "package test: $*" >&2; exit 1; }
 deb=$(ls "$work"/package/kelvra-hud_*.deb)
 depends=$(dpkg-deb --field "$deb" Depends)
 case $depends in *libopenimageio*) ;; *) fail "Depends lacks the image library: $depends" ;; esac
+case $depends in *libavcodec*) ;; *) fail "Depends lacks libav: $depends" ;; esac
 dpkg-deb --contents "$deb" >"$work/contents"
 grep -q '\./usr/bin/hud$' "$work/contents" || fail "no /usr/bin/hud in the package"
 
@@ -45,13 +46,18 @@ hud render --demo --quiet --frames 0-1 && [ -s hud-demo/frame_0001.png ] || fail
 hud render --demo --quiet --frames 0 --size 32x32 --out still.tif &&
   hud render --demo --quiet --frames 0 --in still.tif --out from-tiff.png && [ -s from-tiff.png ] ||
   fail "the image library's part did not load"
+# A video goes through the video part, loaded from lib/kelvra-hud/ too.
+hud render --demo --quiet --frames 0-2 --size 32x32 --out clip.mp4 &&
+  hud render --demo --quiet --in clip.mp4 --out from-video_%d.png && [ -s from-video_2.png ] ||
+  fail "the video part did not load"
 /usr/lib/kelvra-hud/hud-console --new --save saved && [ -s saved-0.hud ] || fail "hud-console did not run"
 MANWIDTH=80 man hud-render >man.txt && grep -q 'sequence-start' man.txt || fail "man hud-render shows nothing"
 [ -s /usr/share/doc/kelvra-hud/design.md ] || fail "no design reference"
 cd /
 
 apt-get remove -y -qq -o DPkg::Lock::Timeout=300 kelvra-hud >/dev/null
-[ ! -e /usr/bin/hud ] && [ ! -e /usr/lib/kelvra-hud/kelvra_hud.so ] || fail "files left after removal"
+[ ! -e /usr/bin/hud ] && [ ! -e /usr/lib/kelvra-hud/kelvra_hud.so ] &&
+  [ ! -e /usr/lib/kelvra-hud/kelvra_hud_video.so ] || fail "files left after removal"
 dpkg --purge kelvra-hud >/dev/null # what dpkg still remembers of it
 installed=0
 echo "package test: $(basename "$deb") installed, ran and removed" >&2

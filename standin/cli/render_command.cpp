@@ -14,6 +14,7 @@
 #include "standin/core/usage_error.h"
 #include "standin/files/raw_frames.h"
 #include "standin/pipeline/parallel_render.h"
+#include "standin/video/video_library.h"
 
 namespace standin {
 
@@ -42,14 +43,14 @@ struct Rendered {
 Rendered render(RenderLanes &lanes, RenderJob &job, const RenderOptions &o)
 {
     std::unique_ptr<FrameSink> sink;
-    VideoFrameSink *video = nullptr;
+    VideoSink *video = nullptr;
     switch (job.output) {
     case RenderJob::Output::raw:
         setBinaryMode(stdout);
         sink = std::make_unique<RawFrameWriter>(std::cout);
         break;
     case RenderJob::Output::video: {
-        auto videoSink = std::make_unique<VideoFrameSink>(*job.videoOut, job.video);
+        std::unique_ptr<VideoSink> videoSink = videoLibrary().openSink(*job.videoOut, job.video);
         video = videoSink.get();
         sink = std::move(videoSink);
         break;
@@ -72,8 +73,8 @@ Rendered render(RenderLanes &lanes, RenderJob &job, const RenderOptions &o)
     } else if (video) {
         // The frames of a damaged video may end early: the sound ends with them.
         std::optional<double> cutAt;
-        if (job.video && !job.video->reader().damage().empty())
-            cutAt = job.video->reader().endTime() - job.video->reader().firstTime();
+        if (job.video && !job.video->damage().empty())
+            cutAt = job.video->endTime() - job.video->firstTime();
         video->finish(cutAt);
         rendered.withAudio = video->hasAudio();
     }
@@ -99,7 +100,7 @@ void reportVideo(const VideoOutput &out, const Rendered &rendered)
     else
         say(false, "wrote " + out.target.string() + ": " + std::to_string(rendered.frames) +
                        (rendered.frames == 1 ? " frame, " : " frames, ") +
-                       describeEncoding(out) +
+                       videoLibrary().describeEncoding(out) +
                        (rendered.withAudio ? ", with the input's audio" : ""));
 }
 
@@ -159,9 +160,9 @@ void runRender(RenderOptions options)
     RenderLanes lanes(job.host, job.scene.scene, job.blocks, job.lanes, job.laneOutput);
 
     const Rendered rendered = render(lanes, job, options);
-    if (job.video && !job.video->reader().damage().empty())
+    if (job.video && !job.video->damage().empty())
         std::fprintf(stderr, "hud: warning: video %s is damaged: %s; rendered what decodes\n",
-                     options.in->c_str(), job.video->reader().damage().c_str());
+                     options.in->c_str(), job.video->damage().c_str());
     if (!options.quiet && job.images)
         reportFrames(*job.images, job.frames.first, rendered.frames);
     if (!options.quiet && job.videoOut)

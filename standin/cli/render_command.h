@@ -13,7 +13,7 @@
 #include "standin/cli/telemetry_options.h"
 #include "standin/images/image_frames.h"
 #include "standin/settings/hud_families.h"
-#include "standin/video/video_writer.h"
+#include "standin/video/video_settings.h"
 
 namespace standin {
 

@@ -461,7 +461,8 @@ void openVideo(const RenderOptions &o, const VideoStream &v, FrameChoice &frames
         if (!frames.untilEnd)
             range.last = frames.span.last;
     }
-    auto video = std::make_unique<VideoFrameSource>(*o.in, v, range, o.allowDamaged);
+    std::unique_ptr<VideoSource> video =
+        videoLibrary().openSource(*o.in, v, range, o.allowDamaged);
     if (o.fps)
         video->timeByNumber();
     if (o.start || o.duration) {
@@ -542,8 +543,7 @@ VideoOutput videoOutput(const RenderOptions &o, const Input &input, const Render
     out.rate = input.video && !o.fps ? input.video->rate : frameRate(job.frames.fps);
     out.encoding = o.video;
     if (input.video) {
-        const VideoReader &reader = job.video->reader();
-        out.carried = CarriedInput{*o.in, reader.firstTime(), std::nullopt};
+        out.carried = CarriedInput{*o.in, job.video->firstTime(), std::nullopt};
         if (o.duration)
             out.carried->duration = *o.duration;
         else if (!job.frames.untilEnd)

@@ -17,7 +17,7 @@
 #include "standin/files/frame_pattern.h"
 #include "standin/files/scene_file.h"
 #include "standin/pipeline/parallel_render.h"
-#include "standin/video/video_frames.h"
+#include "standin/video/video_library.h"
 
 namespace standin {
 
@@ -31,7 +31,7 @@ struct RenderJob {
     ImageSize size{0, 0};
     // The source when it is a video: its damage is reported, its frame
     // times go to a video output.
-    VideoFrameSource *video = nullptr;
+    VideoSource *video = nullptr;
 
     // The frames out: one of these, or none (--save-scene alone).
     enum class Output { none, raw, images, video };

@@ -8,9 +8,8 @@
 #include "standin/demo/demo_design.h"
 #include "standin/demo/demo_footage.h"
 #include "standin/files/frame_pattern.h"
-#include "standin/video/picture_convert.h"
+#include "standin/video/video_library.h"
 #include "standin/video/video_probe.h"
-#include "standin/video/video_reader.h"
 
 namespace fs = std::filesystem;
 
@@ -28,16 +27,7 @@ public:
     {
         if (number < 0)
             return std::nullopt;
-        VideoRange range;
-        range.first = number;
-        range.last = number;
-        VideoReader reader(path_, stream_, range);
-        std::optional<DecodedPicture> picture = reader.next();
-        if (!picture)
-            return std::nullopt;
-        const bool sideways = stream_.rotation == 90 || stream_.rotation == 270;
-        return pictureToFrame(*picture->frame, sideways ? stream_.height : stream_.width,
-                              sideways ? stream_.width : stream_.height, stream_.rotation);
+        return videoLibrary().frameAt(path_, stream_, number);
     }
     Stages stages() const override { return Stages::anyOrder; }
 

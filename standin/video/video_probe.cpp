@@ -1,20 +1,14 @@
 #include "standin/video/video_probe.h"
 
-extern "C" {
-#include <libavutil/display.h>
-#include <libavutil/pixdesc.h>
-}
-
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cmath>
+#include <cstring>
+#include <fstream>
 
-#include "standin/core/frame.h"
 #include "standin/core/host_error.h"
 #include "standin/files/atomic_file.h"
-#include "standin/video/libav.h"
-#include "standin/video/video_stream_info.h"
+#include "standin/video/video_library.h"
 
 namespace standin {
 
@@ -27,11 +21,35 @@ std::string lower(std::string text)
     return text;
 }
 
-// libav's demuxers for still images: "image2" and the "png_pipe" kind.
-bool isImageFormat(const std::string &formatName)
+uint32_t bigEndian32(const unsigned char *b)
 {
-    return formatName == "image2" ||
-           (formatName.size() > 5 && formatName.compare(formatName.size() - 5, 5, "_pipe") == 0);
+    return uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | uint32_t{b[3]};
+}
+
+// A PNG that is one still picture: its signature, then chunks up to the
+// first image data without the animation chunk that makes it an APNG
+// (which libav reads as a video). Known without libav, so that a render of
+// PNG frames never loads it; anything unclear is left to libav.
+bool isStillPng(const std::filesystem::path &path)
+{
+    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    std::ifstream file(path, std::ios::binary);
+    unsigned char head[8];
+    if (!file.read(reinterpret_cast<char *>(head), sizeof head) ||
+        std::memcmp(head, signature, sizeof head) != 0)
+        return false;
+    for (int chunks = 0; chunks < 1000; ++chunks) {
+        if (!file.read(reinterpret_cast<char *>(head), sizeof head))
+            return false;
+        if (std::memcmp(head + 4, "IDAT", 4) == 0)
+            return true;
+        if (std::memcmp(head + 4, "acTL", 4) == 0)
+            return false;
+        // The chunk's data and its CRC.
+        if (!file.seekg(std::streamoff{bigEndian32(head)} + 4, std::ios::cur))
+            return false;
+    }
+    return false;
 }
 
 } // namespace
@@ -45,7 +63,6 @@ bool hasVideoExtension(const std::filesystem::path &path)
 
 std::optional<VideoStream> probeVideo(const std::filesystem::path &path)
 {
-    const std::string name = path.string();
     // libav would wait on a FIFO or read a device for ever; the image
     // reader refuses them with its own message.
     if (notPlainFile(path))
@@ -54,28 +71,11 @@ std::optional<VideoStream> probeVideo(const std::filesystem::path &path)
     if (!std::filesystem::exists(path, ec)) {
         if (!hasVideoExtension(path))
             return std::nullopt;
-        throw HostError("cannot read video " + name + ": no such file");
+        throw HostError("cannot read video " + path.string() + ": no such file");
     }
-    FormatInput input;
-    try {
-        input = openVideoFile(path);
-    } catch (const HostError &) {
-        if (!hasVideoExtension(path))
-            return std::nullopt;
-        throw;
-    }
-    if (isImageFormat(input->iformat->name))
+    if (isStillPng(path))
         return std::nullopt;
-    const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (index < 0)
-        throw HostError("cannot read video " + name + ": it has no video stream");
-    VideoStream video = describeVideoStream(*input, *input->streams[index]);
-    if (video.width < 1 || video.height < 1 || video.width > kMaxFrameSide ||
-        video.height > kMaxFrameSide)
-        throw HostError("cannot use video " + name + ": its size " +
-                        std::to_string(video.width) + "x" + std::to_string(video.height) +
-                        " is outside 1..65535");
-    return video;
+    return videoLibrary().probe(path);
 }
 
 } // namespace standin

@@ -19,17 +19,9 @@
 
 #include "standin/video/libav.h"
 #include "standin/video/video_probe.h"
+#include "standin/video/video_settings.h"
 
 namespace standin {
-
-struct VideoRange {
-    // Frames by number from 0, last included; to the end without it...
-    int64_t first = 0;
-    std::optional<int64_t> last;
-    // ...or by time in seconds from the first frame: the frames shown at or
-    // after start and before start + duration. Either replaces first/last.
-    std::optional<double> start, duration;
-};
 
 // One picture as the decoder gave it.
 struct DecodedPicture {

@@ -26,6 +26,7 @@
 #include "standin/core/frame.h"
 #include "standin/video/libav.h"
 #include "standin/video/video_probe.h"
+#include "standin/video/video_settings.h"
 
 namespace standin {
 
@@ -33,45 +34,6 @@ class PendingFile;
 class CarriedStreams;
 struct SourceSamples;
 struct ContainerDefaults;
-
-using OptionList = std::vector<std::pair<std::string, std::string>>;
-
-// Given on the command line; a codec or a pixel format given replaces the
-// default's (and its tuning) entirely.
-struct VideoEncoding {
-    std::optional<std::string> codec;
-    std::optional<std::string> pixelFormat;
-    std::optional<std::string> crf;
-    // libav's own options, by name: the encoder's (with its private ones,
-    // such as x264-params; "tag" sets the stream's four-letter tag) and the
-    // muxer's (movflags=+faststart).
-    OptionList encoderOptions, muxerOptions;
-};
-
-// The input video whose other streams go along: its audio (copied when it
-// starts at the file's start and the container takes its codec, else
-// encoded in the container's usual one, AAC or Opus in WebM), its subtitle
-// and data streams that the container takes, its metadata and chapters.
-struct CarriedInput {
-    std::filesystem::path file;
-    double start = 0; // seconds from the video's first frame to the first rendered
-    // Seconds to take, when the frames end before the file does.
-    std::optional<double> duration;
-};
-
-struct VideoOutput {
-    std::filesystem::path target;
-    int32_t width = 0, height = 0;
-    FrameRate rate;
-    VideoEncoding encoding;
-    std::optional<CarriedInput> carried;
-    // The input's, kept: its bit depth where the codec allows (a codec
-    // given alone keeps the input's pixel format when it takes it), its
-    // colours.
-    int bitDepth = 8;
-    std::string pixelFormat;
-    VideoColour colour;
-};
 
 // Each frame's time as a video source found it, in the source's time base,
 // handed to the sink in the same order: the output keeps the input's
