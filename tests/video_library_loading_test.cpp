@@ -33,12 +33,8 @@ std::vector<std::string> renderWith(std::vector<std::string> more)
 
 TEST(VideoLibraryLoading, OnlyCommandsThatAskForVideoLoadIt)
 {
-#ifdef HUD_IMAGE_LIBRARY_LINKED
-    // The sanitizer build links the image library's part in, and with it
-    // OpenImageIO, which links libavcodec: only the video part can be told.
-    const bool libavAtStart = true;
-#else
-    const bool libavAtStart = false;
+#ifdef HUD_VIDEO_LIBRARY_LINKED
+    GTEST_SKIP() << "the sanitizer build links the video part in";
 #endif
     TempDir dir;
     standin::writeImage((dir / "own.png").string(), standin::Frame(16, 16));
@@ -68,7 +64,7 @@ TEST(VideoLibraryLoading, OnlyCommandsThatAskForVideoLoadIt)
         SCOPED_TRACE(row.what);
         HudRun run = runHud(dir, row.args, "", {"env", "LD_DEBUG=files"});
         EXPECT_EQ(run.status, 0) << tail(run.err);
-        EXPECT_EQ(run.err.find("libavcodec") != std::string::npos, row.loads || libavAtStart);
+        EXPECT_EQ(run.err.find("libavcodec") != std::string::npos, row.loads);
         EXPECT_EQ(run.err.find("kelvra_hud_video") != std::string::npos, row.loads);
     }
     // The animated PNG's three frames came through libav's reader.
