@@ -153,7 +153,9 @@ TEST(VideoFootage, MetadataChaptersSubtitlesAndDataGoAlong)
     } cases[] = {
         {"out.mov", streams},
         {"out.mp4", streams},
-        {"out.mkv", {"video", "audio"}}, // Matroska takes neither mov_text nor a timecode track
+        // Matroska takes no timecode track (its time goes as a tag) and no
+        // mov_text, which is converted.
+        {"out.mkv", {"video", "audio", "subtitle"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.out);
@@ -175,6 +177,100 @@ TEST(VideoFootage, MetadataChaptersSubtitlesAndDataGoAlong)
               std::vector<std::string>{"Climb"});
     EXPECT_EQ(probed(dir, "later.mov", {"-show_entries", "chapter=start_time"}),
               std::vector<std::string>{"0.000000"});
+}
+
+// A Matroska file with the clip's video and a DVD subtitle stream (pictures
+// of text, which no text format holds) of one packet, written through
+// libavformat: ffmpeg cannot make such pictures from text.
+void addPictureSubtitles(const std::filesystem::path &clip, const std::filesystem::path &to)
+{
+    AVFormatContext *in = nullptr;
+    ASSERT_EQ(avformat_open_input(&in, clip.c_str(), nullptr, nullptr), 0);
+    ASSERT_GE(avformat_find_stream_info(in, nullptr), 0);
+    AVFormatContext *out = nullptr;
+    ASSERT_GE(avformat_alloc_output_context2(&out, nullptr, "matroska", to.c_str()), 0);
+    AVStream *video = avformat_new_stream(out, nullptr);
+    avcodec_parameters_copy(video->codecpar, in->streams[0]->codecpar);
+    video->codecpar->codec_tag = 0;
+    video->time_base = in->streams[0]->time_base;
+    AVStream *pictures = avformat_new_stream(out, nullptr);
+    pictures->codecpar->codec_type = AVMEDIA_TYPE_SUBTITLE;
+    pictures->codecpar->codec_id = AV_CODEC_ID_DVD_SUBTITLE;
+    pictures->time_base = {1, 1000};
+    ASSERT_GE(avio_open(&out->pb, to.c_str(), AVIO_FLAG_WRITE), 0);
+    ASSERT_GE(avformat_write_header(out, nullptr), 0);
+    AVPacket *packet = av_packet_alloc();
+    ASSERT_GE(av_new_packet(packet, 8), 0);
+    std::fill_n(packet->data, 8, uint8_t{0});
+    packet->pts = packet->dts = 0;
+    packet->duration = 200; // within the video, which sets the file's length
+    packet->stream_index = 1;
+    EXPECT_GE(av_interleaved_write_frame(out, packet), 0);
+    while (av_read_frame(in, packet) >= 0) {
+        av_packet_rescale_ts(packet, in->streams[0]->time_base, video->time_base);
+        packet->stream_index = 0;
+        EXPECT_GE(av_interleaved_write_frame(out, packet), 0);
+    }
+    av_packet_free(&packet);
+    EXPECT_GE(av_write_trailer(out), 0);
+    avio_closep(&out->pb);
+    avformat_free_context(out);
+    avformat_close_input(&in);
+}
+
+TEST(VideoFootage, TextSubtitlesBecomeACodecTheContainerTakes)
+{
+    TempDir dir;
+    const std::string words = "1\n00:00:00,000 --> 00:00:00,500\nhello <i>there</i>\n\n"
+                              "2\n00:00:00,600 --> 00:00:00,900\nworld\n\n";
+    dir.write("words.srt", words);
+    for (auto [codec, file] : {std::pair{"mov_text", "mov_text.mp4"}, {"srt", "subrip.mkv"}})
+        ASSERT_TRUE(ffmpeg(dir, {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-i",
+                                 "words.srt", "-map", "0:v", "-map", "1:s", "-t", "1", "-c:v",
+                                 "libx264", "-c:s", codec, "-metadata:s:s:0", "language=fra",
+                                 file}));
+    struct Case {
+        const char *in, *out;
+        std::vector<std::string> range;
+        const char *codec; // of the output's subtitles
+        std::string cues;  // as ffmpeg writes them out in SubRip
+    } cases[] = {
+        {"mov_text.mp4", "out.mkv", {}, "ass", words},
+        {"mov_text.mp4", "out.webm", {}, "webvtt", words},
+        {"subrip.mkv", "out.mp4", {}, "mov_text", words},
+        {"mov_text.mp4", "copied.mov", {}, "mov_text", words},
+        {"subrip.mkv", "copied.mkv", {}, "subrip", words},
+        {"mov_text.mp4", "later.mkv", {"--start", "0.55"}, "ass",
+         "1\n00:00:00,040 --> 00:00:00,340\nworld\n\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.in) + " to " + c.out);
+        std::vector<std::string> args = {"render", "--quiet", "--in", c.in, "--out", c.out};
+        args.insert(args.end(), c.range.begin(), c.range.end());
+        const HudRun run = runHud(dir, args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(probed(dir, c.out, {"-select_streams", "s", "-show_entries",
+                                      "stream=codec_name:stream_tags=language"}),
+                  std::vector<std::string>{std::string(c.codec) + ",fra"});
+        const HudRun cues = runProgram("ffmpeg", dir, {"-v", "error", "-i", c.out, "-map", "0:s",
+                                                       "-f", "srt", "-"});
+        EXPECT_EQ(cues.out, c.cues) << cues.err;
+    }
+    // Pictures of text go into Matroska as they are, but WebM takes none:
+    // one line says which stream is left out.
+    makeClip(dir / "clip.mp4", "64x48", 25, 10, {"-c:v", "libx264"});
+    addPictureSubtitles(dir / "clip.mp4", dir / "pictures.mkv");
+    HudRun run = runHud(dir, {"render", "--quiet", "--in", "pictures.mkv", "--out", "kept.mkv"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(probed(dir, "kept.mkv", {"-show_entries", "stream=codec_name"}),
+              (std::vector<std::string>{"h264", "dvd_subtitle"}));
+    run = runHud(dir, {"render", "--quiet", "--in", "pictures.mkv", "--out", "left.webm"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "hud: warning: stream 1 of pictures.mkv (dvd_subtitle subtitles) is left "
+                       "out: left.webm cannot hold them\n");
+    EXPECT_EQ(probed(dir, "left.webm", {"-show_entries", "stream=codec_type"}),
+              std::vector<std::string>{"video"});
 }
 
 TEST(VideoFootage, EveryRangeFormIsWhatAPlainDecodeGives)

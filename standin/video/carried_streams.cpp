@@ -1,10 +1,12 @@
 #include "standin/video/carried_streams.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "standin/core/host_error.h"
 #include "standin/video/audio_transcoder.h"
+#include "standin/video/subtitle_converter.h"
 #include "standin/video/video_stream_info.h"
 
 namespace standin {
@@ -20,6 +22,16 @@ bool containerTakes(const AVFormatContext &out, AVCodecID codec)
 int64_t shifted(int64_t ts, int64_t offset)
 {
     return ts == AV_NOPTS_VALUE ? ts : ts - offset;
+}
+
+// One line for subtitles that go nowhere (pictures of text, which no
+// text format can hold), so that they are not lost without a word.
+void warnLeftOut(const std::filesystem::path &input, unsigned index, const AVStream &s,
+                 const std::filesystem::path &target)
+{
+    std::fprintf(stderr,
+                 "hud: warning: stream %u of %s (%s subtitles) is left out: %s cannot hold them\n",
+                 index, input.c_str(), avcodec_get_name(s.codecpar->codec_id), target.c_str());
 }
 
 } // namespace
@@ -45,10 +57,24 @@ CarriedStreams::CarriedStreams(const CarriedInput &input, AVFormatContext &out,
         const AVMediaType type = s.codecpar->codec_type;
         const bool other = type == AVMEDIA_TYPE_SUBTITLE || type == AVMEDIA_TYPE_DATA ||
                            type == AVMEDIA_TYPE_ATTACHMENT;
-        if (static_cast<int>(i) == video || (type != AVMEDIA_TYPE_AUDIO && !other) ||
-            (other && !containerTakes(out, s.codecpar->codec_id))) {
+        if (static_cast<int>(i) == video || (type != AVMEDIA_TYPE_AUDIO && !other)) {
             s.discard = AVDISCARD_ALL;
             continue;
+        }
+        // Text subtitles in a codec the container does not take are
+        // converted to one it does. Other subtitles it does not take are
+        // left with a warning, data streams quietly: they are most often
+        // timecode and chapter tracks, which go along as tags and chapters.
+        std::optional<AVCodecID> convertTo;
+        if (other && !containerTakes(out, s.codecpar->codec_id)) {
+            if (type == AVMEDIA_TYPE_SUBTITLE)
+                convertTo = SubtitleConverter::targetFor(s, out);
+            if (!convertTo) {
+                if (type == AVMEDIA_TYPE_SUBTITLE)
+                    warnLeftOut(input.file, i, s, target);
+                s.discard = AVDISCARD_ALL;
+                continue;
+            }
         }
         Carried c;
         if (type == AVMEDIA_TYPE_AUDIO) {
@@ -78,6 +104,13 @@ CarriedStreams::CarriedStreams(const CarriedInput &input, AVFormatContext &out,
         c.out->time_base = s.time_base;
         c.out->disposition = s.disposition;
         av_dict_copy(&c.out->metadata, s.metadata, 0);
+        if (convertTo) {
+            try {
+                c.subtitles = std::make_unique<SubtitleConverter>(s, *c.out, *convertTo);
+            } catch (const HostError &e) {
+                throw HostError("cannot write video " + target.string() + ": " + e.what());
+            }
+        }
         streams_[i] = std::move(c);
     }
     copyChapters();
@@ -164,7 +197,14 @@ void CarriedStreams::writePending()
                             : streamSeconds(s, pending_->pts) - videoStart_ - input_.start;
     const bool before = input_.start > 0 && time < -1e-6;
     const bool after = input_.duration && time >= *input_.duration - 1e-6;
-    if (before || after) {
+    bool shown = !before && !after;
+    try {
+        if (shown && c.subtitles)
+            shown = c.subtitles->convert(*pending_);
+    } catch (const HostError &e) {
+        throw HostError("cannot write video " + target_.string() + ": " + e.what());
+    }
+    if (!shown) {
         av_packet_unref(pending_.get());
         return;
     }

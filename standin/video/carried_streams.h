@@ -15,6 +15,7 @@
 namespace standin {
 
 class AudioTranscoder;
+class SubtitleConverter;
 
 class CarriedStreams {
 public:
@@ -41,6 +42,7 @@ private:
     struct Carried {
         AVStream *out = nullptr;
         std::unique_ptr<AudioTranscoder> transcoder;
+        std::unique_ptr<SubtitleConverter> subtitles; // when the container takes another codec
     };
     void copyChapters();
     bool readNext();

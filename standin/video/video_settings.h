@@ -41,7 +41,8 @@ struct VideoEncoding {
 // The input video whose other streams go along: its audio (copied when it
 // starts at the file's start and the container takes its codec, else
 // encoded in the container's usual one, AAC or Opus in WebM), its subtitle
-// and data streams that the container takes, its metadata and chapters.
+// and data streams that the container takes (text subtitles converted to
+// a codec it takes), its metadata and chapters.
 struct CarriedInput {
     std::filesystem::path file;
     double start = 0; // seconds from the video's first frame to the first rendered
