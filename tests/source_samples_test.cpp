@@ -205,3 +205,46 @@ TEST(SourceSamples, EveryJobCountWritesTheSameBytes)
         EXPECT_TRUE(bytes == first) << "--jobs " << jobs << " wrote other bytes";
     }
 }
+
+TEST(SourceSamples, FramesTheModuleLeavesAsTheyWereAreTheInputsPictures)
+{
+    // A design without items draws nothing: every picture goes to the
+    // encoder as the decoder gave it, which a conversion to RGBA and back
+    // would not give.
+    struct Case {
+        std::string name;
+        std::vector<std::string> clipCodec, encoder;
+        std::string clip, out;
+    } cases[] = {
+        {"ffv1 4:2:0", {"-c:v", "ffv1", "-pix_fmt", "yuv420p"}, {"--codec", "ffv1"}, "clip.mkv",
+         "out.mkv"},
+        {"x264 qp 0 4:2:2",
+         {"-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv422p"},
+         {"--codec", "libx264", "--encoder-option", "qp=0"},
+         "clip.mp4",
+         "out.mp4"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        makeClip(dir / c.clip, "96x64", 25, 4, c.clipCodec);
+        HudRun run = runHud(dir, {"new", "empty.hud"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<std::string> args = {"render", "--quiet", "--design", "empty.hud", "--in",
+                                         c.clip, "--out", c.out};
+        args.insert(args.end(), c.encoder.begin(), c.encoder.end());
+        run = runHud(dir, args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::vector<standin::AvFrame> source = decodePictures(dir / c.clip);
+        const std::vector<standin::AvFrame> out = decodePictures(dir / c.out);
+        ASSERT_EQ(source.size(), 4u);
+        ASSERT_EQ(out.size(), 4u);
+        long different = 0;
+        for (size_t i = 0; i < out.size(); ++i)
+            for (int k = 0; k < 3; ++k)
+                for (int y = 0; y < out[i]->height; ++y)
+                    for (int x = 0; x < out[i]->width; ++x)
+                        different += sample(*out[i], k, x, y) != sample(*source[i], k, x, y);
+        EXPECT_EQ(different, 0) << "samples not the decoder's";
+    }
+}
