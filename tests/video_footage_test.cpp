@@ -409,6 +409,35 @@ TEST(VideoFootage, DamagedVideosAreOneLineAndLeaveNothing)
     }
 }
 
+// Sound that runs on after the pictures is common in edited footage, and
+// no sign of a file cut short: Matroska gives the file's length, the
+// longer stream's, and the video track's own only as a tag.
+TEST(VideoFootage, AVideoShorterThanItsSoundIsWhole)
+{
+    TempDir dir;
+    const struct {
+        const char *name;
+        std::vector<std::string> codecs;
+    } clips[] = {
+        {"clip.mkv", {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"}},
+        {"clip.webm", {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-c:a", "libopus"}},
+        {"clip.mp4", {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"}},
+    };
+    for (const auto &clip : clips) {
+        SCOPED_TRACE(clip.name);
+        std::vector<std::string> args = {"-f", "lavfi", "-t", "1", "-i",
+                                         "testsrc2=size=64x48:rate=25", "-f", "lavfi", "-t", "2",
+                                         "-i", "sine=frequency=440"};
+        args.insert(args.end(), clip.codecs.begin(), clip.codecs.end());
+        args.push_back(clip.name);
+        ASSERT_TRUE(ffmpeg(dir, args));
+        const HudRun run = runHud(dir, {"render", "--quiet", "--in", clip.name, "--out", "out.mkv"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(probeOutput(dir / "out.mkv").frames, 25);
+    }
+}
+
 TEST(VideoFootage, DepthOptionsAndJobCounts)
 {
     TempDir dir;

@@ -6,7 +6,9 @@ extern "C" {
 }
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace standin {
 
@@ -32,6 +34,27 @@ bool hasVpxAlpha(const AVStream &stream)
     const AVDictionaryEntry *tag = av_dict_get(stream.metadata, "alpha_mode", nullptr, 0);
     return tag && std::strcmp(tag->value, "1") == 0;
 }
+
+namespace {
+
+// Matroska keeps a track's length only as its "DURATION" tag,
+// "HH:MM:SS.fraction", which libav passes on as it stands.
+std::optional<double> durationTag(const AVStream &stream)
+{
+    const AVDictionaryEntry *tag = av_dict_get(stream.metadata, "DURATION", nullptr, 0);
+    if (!tag)
+        return std::nullopt;
+    unsigned hours = 0, minutes = 0;
+    double seconds = 0;
+    char end = 0;
+    if (std::sscanf(tag->value, "%u:%u:%lf%c", &hours, &minutes, &seconds, &end) != 3 ||
+        minutes >= 60 || !(seconds >= 0 && seconds < 60))
+        return std::nullopt;
+    const double total = hours * 3600.0 + minutes * 60.0 + seconds;
+    return total > 0 ? std::optional<double>(total) : std::nullopt;
+}
+
+} // namespace
 
 double streamSeconds(const AVStream &stream, int64_t ts)
 {
@@ -62,10 +85,13 @@ VideoStream describeVideoStream(const AVFormatContext &file, const AVStream &str
     const AVRational base = stream.r_frame_rate;
     v.variableRate = base.num > 0 && base.den > 0 && rate.num > 0 && av_cmp_q(base, rate) != 0 &&
                      std::abs(av_q2d(base) / av_q2d(rate) - 1) > 0.01;
-    if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0)
+    if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0) {
         v.duration = streamSeconds(stream, stream.duration);
-    else if (file.duration > 0)
+    } else if (const std::optional<double> tagged = durationTag(stream)) {
+        v.duration = *tagged;
+    } else if (file.duration > 0) {
         v.duration = static_cast<double>(file.duration) / AV_TIME_BASE;
+    }
     v.frameCount = stream.nb_frames > 0 ? stream.nb_frames : 0;
     if (const AVPixFmtDescriptor *d =
             av_pix_fmt_desc_get(static_cast<AVPixelFormat>(par.format)))
