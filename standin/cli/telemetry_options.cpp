@@ -8,6 +8,8 @@
 #include "standin/cli/option_given.h"
 #include "standin/core/typed_text.h"
 #include "standin/core/usage_error.h"
+#include "standin/telemetry/time_sync.h"
+#include "standin/video/video_probe.h"
 
 namespace standin {
 
@@ -54,6 +56,16 @@ void addTelemetryOptions(CLI::App &command, TelemetryArgs &a, bool withFiles)
 }
 
 namespace {
+
+// The creation time of the video --in names, read by libav.
+double footageCreationTime(const std::filesystem::path &footage)
+{
+    const std::optional<VideoStream> video = probeVideo(footage);
+    if (!video)
+        throw UsageError("--sync creation-time reads a video's creation time, and " +
+                         footage.string() + " is no video");
+    return videoCreationTime(footage, video->creationTime);
+}
 
 double seconds(const char *option, const std::string &text, bool positive)
 {
@@ -121,9 +133,11 @@ std::vector<SceneItem> telemetryItems(const TelemetryRequest &request,
     if (request.syncCreationTime && !footage)
         throw UsageError("--sync creation-time reads the footage's creation time: give the "
                          "video as --in");
-    TelemetryScene scene = importTelemetry(
-        request.files, request.map, request.options,
-        request.syncCreationTime ? footage : std::optional<std::filesystem::path>());
+    std::optional<double> footageStart;
+    if (request.syncCreationTime)
+        footageStart = footageCreationTime(*footage);
+    TelemetryScene scene =
+        importTelemetry(request.files, request.map, request.options, footageStart);
     for (const std::string &warning : scene.warnings)
         std::fprintf(stderr, "hud: warning: %s\n", warning.c_str());
     return std::move(scene.items);

@@ -285,16 +285,16 @@ TelemetryScene telemetryScene(std::vector<TelemetryTable> tables, const Mapping 
 
 TelemetryScene importTelemetry(const std::vector<std::filesystem::path> &files,
                                const std::filesystem::path &mappingFile, TelemetryOptions options,
-                               const std::optional<std::filesystem::path> &creationTimeOf)
+                               std::optional<double> footageStartEpoch)
 {
     const Mapping mapping = readMappingFile(mappingFile);
     std::vector<TelemetryTable> tables = readTelemetryFiles(files, mapping.source);
-    if (creationTimeOf) {
+    if (footageStartEpoch) {
         const std::optional<double> start = tables.front().startEpoch;
         if (!start)
             throw HostError(tables.front().file + " tells no date and time, which --sync "
                                                   "creation-time needs (give --offset SECONDS)");
-        options.sync.offset += videoCreationTime(*creationTimeOf) - *start;
+        options.sync.offset += *footageStartEpoch - *start;
     }
     return telemetryScene(std::move(tables), mapping, options);
 }

@@ -39,10 +39,12 @@ struct TelemetryScene {
 TelemetryScene telemetryScene(std::vector<TelemetryTable> tables, const Mapping &mapping,
                               const TelemetryOptions &options);
 
-// Reads the files and the mapping and makes the items.
+// Reads the files and the mapping and makes the items; with the footage's
+// start on the log's clock (Unix seconds, its creation time), the first
+// log's own start is the footage's time 0.
 TelemetryScene importTelemetry(const std::vector<std::filesystem::path> &files,
                                const std::filesystem::path &mappingFile, TelemetryOptions options,
-                               const std::optional<std::filesystem::path> &creationTimeOf);
+                               std::optional<double> footageStartEpoch = std::nullopt);
 
 // The items into a scene: the scene's own items of the same id are
 // replaced, the others kept.

@@ -7,7 +7,6 @@
 #include "standin/core/host_error.h"
 #include "standin/core/quote.h"
 #include "standin/files/atomic_file.h"
-#include "standin/process/child_process.h"
 #include "standin/telemetry/telemetry_table.h"
 #include "standin/telemetry/time_text.h"
 
@@ -81,37 +80,11 @@ std::vector<std::pair<double, double>> readTimeMap(const std::filesystem::path &
     return points;
 }
 
-double videoCreationTime(const std::filesystem::path &video)
+double videoCreationTime(const std::filesystem::path &video, const std::string &tag)
 {
-    std::string out, errors;
-    int status = 0;
-    try {
-        ChildProcess probe({"ffprobe", "-v", "error", "-show_entries",
-                            "format_tags=creation_time:stream_tags=creation_time", "-of",
-                            "default=noprint_wrappers=1:nokey=1", video.string()},
-                           ChildProcess::Pipe::fromStdout);
-        std::vector<std::byte> buffer(4096);
-        for (size_t n; (n = probe.read(buffer)) > 0;)
-            out.append(reinterpret_cast<const char *>(buffer.data()), n);
-        status = probe.wait();
-        errors = probe.output();
-    } catch (const HostError &e) {
-        throw HostError(std::string("--sync creation-time reads the video's creation time with "
-                                    "ffprobe, which could not be run (") +
-                        e.what() + "); install ffmpeg, or give --offset SECONDS");
-    }
-    if (status != 0)
-        throw HostError(video.string() + ": ffprobe could not read it: " + errors);
-    // The container's tag comes first, then each stream's.
-    size_t from = 0;
-    while (from < out.size()) {
-        size_t end = out.find('\n', from);
-        if (end == std::string::npos)
-            end = out.size();
-        if (auto t = readIso8601(std::string_view(out).substr(from, end - from)))
+    if (!tag.empty())
+        if (auto t = readIso8601(tag))
             return *t;
-        from = end + 1;
-    }
     throw HostError(video.string() + " has no creation_time for --sync creation-time (give "
                                      "--offset SECONDS instead)");
 }

@@ -30,9 +30,9 @@ struct TimeSync {
 // what" for a mistake, times that do not rise among them.
 std::vector<std::pair<double, double>> readTimeMap(const std::filesystem::path &file);
 
-// The creation_time a video's container (or its first stream) holds, as
-// Unix seconds, asked of ffprobe; HostError when it has none.
-double videoCreationTime(const std::filesystem::path &video);
+// A video's creation_time tag as Unix seconds; HostError naming the video
+// when the tag is missing or no ISO 8601 time.
+double videoCreationTime(const std::filesystem::path &video, const std::string &tag);
 
 } // namespace standin
 

@@ -35,6 +35,9 @@ struct VideoStream {
     // Seconds from the first frame to the end of the last, from the
     // container; 0 when it does not say.
     double duration = 0;
+    // The container's creation_time tag, else the first stream's that has
+    // one, as it stands ("2024-05-01T12:00:10.000000Z"); "" without one.
+    std::string creationTime;
     // Frames in the stream when the container counts them, else 0.
     int64_t frameCount = 0;
     // Frames come at uneven times, so a frame number is not a time.

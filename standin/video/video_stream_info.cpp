@@ -9,6 +9,7 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
 
 namespace standin {
 
@@ -54,6 +55,17 @@ std::optional<double> durationTag(const AVStream &stream)
     return total > 0 ? std::optional<double>(total) : std::nullopt;
 }
 
+std::string creationTimeTag(const AVFormatContext &file)
+{
+    if (const AVDictionaryEntry *tag = av_dict_get(file.metadata, "creation_time", nullptr, 0))
+        return tag->value;
+    for (unsigned i = 0; i < file.nb_streams; ++i)
+        if (const AVDictionaryEntry *tag =
+                av_dict_get(file.streams[i]->metadata, "creation_time", nullptr, 0))
+            return tag->value;
+    return "";
+}
+
 } // namespace
 
 double streamSeconds(const AVStream &stream, int64_t ts)
@@ -93,6 +105,7 @@ VideoStream describeVideoStream(const AVFormatContext &file, const AVStream &str
         v.duration = static_cast<double>(file.duration) / AV_TIME_BASE;
     }
     v.frameCount = stream.nb_frames > 0 ? stream.nb_frames : 0;
+    v.creationTime = creationTimeTag(file);
     if (const AVPixFmtDescriptor *d =
             av_pix_fmt_desc_get(static_cast<AVPixelFormat>(par.format)))
     {
