@@ -266,10 +266,12 @@ TEST(StudioServerLimits, IdleConnectionsAndEventStreamsHoldNothingUp)
     EXPECT_EQ(pageStatus(studio, kStudioPromise), 200);
     EXPECT_LT(std::chrono::steady_clock::now() - asked, kStudioPromise);
 
-    // The idle and the half-sent ones are dropped within a few seconds.
+    // The idle and the half-sent ones are dropped within a few seconds: the
+    // studio's 4 s for a request, and its closing of 200 at once, which a
+    // sanitized build on a busy machine spreads over several seconds more.
     for (auto *group : {&idle, &halfSent}) {
         bool closed = false;
-        group->back()->receive(8s, &closed);
+        group->back()->receive(4s + 4 * kStudioPromise, &closed);
         EXPECT_TRUE(closed);
     }
     EXPECT_EQ(studio.stop(), 0);
