@@ -113,6 +113,12 @@ void closeLibrary(void *handle)
 
 } // namespace
 
+void *openPartEntry(const std::string &path, const char *entry, std::string &failure)
+{
+    void *handle = openLibrary(path, &failure);
+    return handle ? findSymbol(handle, entry) : nullptr;
+}
+
 ModuleLibrary::ModuleLibrary(const std::string &path) : path_(path)
 {
     std::string error;

@@ -15,6 +15,11 @@ namespace standin {
 std::string defaultModulePath();
 // A file that came with this program, looked for where the module is.
 std::string companionFilePath(const std::string &fileName);
+// A part of ours loaded on first use, opened for the rest of the run (its
+// threads and objects live to the end), and the address of its entry
+// point: nullptr with why in failure when it cannot be opened, nullptr
+// with failure left empty when it has no such entry.
+void *openPartEntry(const std::string &path, const char *entry, std::string &failure);
 
 class ModuleLibrary {
 public:

@@ -1,7 +1,5 @@
 #include "standin/images/image_library.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
 
 #include "standin/core/host_error.h"
@@ -21,15 +19,11 @@ const ImageLibraryCalls &imageLibrary()
     static std::string failure;
     std::call_once(once, [] {
         const std::string path = imageLibraryPath();
-        // Never closed: OpenImageIO's threads and caches live to the end.
-        void *handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            const char *why = ::dlerror();
-            failure = why ? why : "cannot load it";
-            return;
-        }
         using Entry = const ImageLibraryCalls *(*)();
-        auto entry = reinterpret_cast<Entry>(::dlsym(handle, "kelvra_hud_image_library"));
+        auto entry =
+            reinterpret_cast<Entry>(openPartEntry(path, "kelvra_hud_image_library", failure));
+        if (!failure.empty())
+            return;
         const ImageLibraryCalls *table = entry ? entry() : nullptr;
         if (!table || table->version != kImageLibraryCallsVersion) {
             failure = path + " is not this hud's image library part";

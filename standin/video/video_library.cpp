@@ -1,7 +1,5 @@
 #include "standin/video/video_library.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
 
 #include "standin/core/host_error.h"
@@ -21,16 +19,11 @@ const VideoLibrary &videoLibrary()
     static std::string failure;
     std::call_once(once, [] {
         const std::string path = videoLibraryPath();
-        // Never closed: the codecs' threads and the objects made by the
-        // part live to the end of the run.
-        void *handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            const char *why = ::dlerror();
-            failure = why ? why : "cannot load it";
-            return;
-        }
         using Entry = const VideoLibrary *(*)(int);
-        auto entry = reinterpret_cast<Entry>(::dlsym(handle, "kelvra_hud_video_library"));
+        auto entry =
+            reinterpret_cast<Entry>(openPartEntry(path, "kelvra_hud_video_library", failure));
+        if (!failure.empty())
+            return;
         library = entry ? entry(kVideoLibraryVersion) : nullptr;
         if (!library)
             failure = path + " is not this hud's video library";
