@@ -137,10 +137,12 @@ void removeRegistered()
     }
     // A path registered but not yet made may be made after the removal
     // above: its thread sees `ending` in made() and removes it itself. The
-    // process must not end before it has (a second at most, for a thread
-    // stuck in the making). Not for this thread's own: the signal came in
-    // its making, and the removal above had it or it was not yet made.
-    for (int wait = 0; wait < 1000 && beingMade.load() > beingMadeHere; ++wait)
+    // process must not end before it has (ten seconds at most, for a thread
+    // stuck in the making; on a busy machine a thread can wait a second for
+    // a core). Not for this thread's own: the signal came in its making, and
+    // the removal above had it or it was not yet made. A path registered
+    // after this count is never made: its constructor sees `ending`.
+    for (int wait = 0; wait < 10000 && beingMade.load() > beingMadeHere; ++wait)
         ::poll(nullptr, 0, 1);
     removalDone = true;
 }
@@ -216,6 +218,16 @@ RemovedOnSignal::RemovedOnSignal(const std::string &path, Kind kind)
             slots[i].folder = kind == Kind::folder;
             slots[i].state = kLive;
             slot_ = i;
+            // Counted above before this look, so that a signal either finds
+            // this path counted and waits for its made(), or has set
+            // `ending` and the path must not be made at all: its removal
+            // may be over.
+            if (ending.load()) {
+                --beingMade;
+                --beingMadeHere;
+                for (;;)
+                    ::pause();
+            }
             return;
         }
     }

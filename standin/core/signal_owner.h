@@ -26,6 +26,8 @@ public:
     // A folder goes with everything in it.
     enum class Kind { file, folder };
 
+    // Does not return while a signal is ending the process: the path is
+    // then never made.
     RemovedOnSignal(const std::string &path, Kind kind);
     // Forgets the path; what is on the disk is the owner's to remove.
     ~RemovedOnSignal();
