@@ -93,6 +93,10 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, Pipe pipe, Errors erro
         posix_spawn_file_actions_adddup2(actions.get(), output_, STDOUT_FILENO);
     if (output_ >= 0)
         posix_spawn_file_actions_adddup2(actions.get(), output_, STDERR_FILENO);
+    // Nothing else goes along: libraries open descriptors without
+    // close-on-exec (Boost.Asio's accepted sockets among them), and a child
+    // holding one keeps a connection open after we have closed it.
+    posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
 
     std::vector<char *> args;
     for (std::string &a : argv)

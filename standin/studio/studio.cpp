@@ -58,8 +58,15 @@ void openInBrowser(const std::string &url)
         return;
     std::string program = "xdg-open", argument = url;
     char *argv[] = {program.data(), argument.data(), nullptr};
+    // The browser it starts may outlive the studio: none of our sockets and
+    // files go along.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     pid_t pid;
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) == 0) {
+    const int failed = posix_spawnp(&pid, "xdg-open", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed == 0) {
         // xdg-open hands the URL on and ends; reaped here so no zombie stays.
         std::thread([pid] {
             int status;
