@@ -5,6 +5,7 @@ extern "C" {
 }
 
 #include <cstring>
+#include <utility>
 
 #include "host/lw_plugin.h"
 #include "standin/core/host_error.h"
@@ -95,6 +96,15 @@ Frame turned(const Frame &in, int rotation)
     return out;
 }
 
+// The frame as it is shown. Not a conditional expression: one of an lvalue
+// and a new frame would copy the 8 MB of an upright 1080p frame.
+Frame upright(Frame frame, int rotation)
+{
+    if (rotation == 0)
+        return frame;
+    return turned(frame, rotation);
+}
+
 // 8-bit RGB in any layout, packed or planar, copied sample for sample:
 // swscale rounds alpha on its way from packed to planar.
 bool isPlainRgb8(const AVPixFmtDescriptor &d)
@@ -142,7 +152,7 @@ Frame pictureToFrame(const AVFrame &picture, int32_t width, int32_t height, int 
         if (!alpha)
             std::memset(frame.plane(FRAME_ALPHA), 255,
                         static_cast<size_t>(width) * static_cast<size_t>(height));
-        return rotation == 0 ? frame : turned(frame, rotation);
+        return upright(std::move(frame), rotation);
     }
     const AVPixelFormat target = alpha ? AV_PIX_FMT_GBRAP : AV_PIX_FMT_GBRP;
     SwsContext *c = scaler.get(picture.width, picture.height, source, width, height, target);
@@ -157,7 +167,7 @@ Frame pictureToFrame(const AVFrame &picture, int32_t width, int32_t height, int 
     if (!alpha)
         std::memset(frame.plane(FRAME_ALPHA), 255,
                     static_cast<size_t>(width) * static_cast<size_t>(height));
-    return rotation == 0 ? frame : turned(frame, rotation);
+    return upright(std::move(frame), rotation);
 }
 
 AvFrame frameToPicture(const Frame &frame, AVPixelFormat format, AVColorSpace space,
