@@ -1,6 +1,7 @@
 #include "render/render_pass.h"
 
 #include <stdlib.h>
+#include <string.h>
 
 #include "render/horizon.h"
 #include "render/hud_canvas.h"
@@ -63,12 +64,15 @@ static void copyIn(const FrameAccess *access)
         const uint8_t *r = access->readLine(FRAME_RED, y);
         const uint8_t *g = access->readLine(FRAME_GREEN, y);
         const uint8_t *b = access->readLine(FRAME_BLUE, y);
+        // Whole rows: a byte loop through the canvas's pointers cannot be
+        // vectorised, since a byte store may change them. A row of no
+        // pixels may come as a null pointer, which memcpy must not see.
+        if (width == 0)
+            continue;
         size_t row = static_cast<size_t>(y) * width;
-        for (int32_t x = 0; x < width; ++x) {
-            hudCanvas.red[row + x] = r[x];
-            hudCanvas.green[row + x] = g[x];
-            hudCanvas.blue[row + x] = b[x];
-        }
+        memcpy(hudCanvas.red + row, r, static_cast<size_t>(width));
+        memcpy(hudCanvas.green + row, g, static_cast<size_t>(width));
+        memcpy(hudCanvas.blue + row, b, static_cast<size_t>(width));
     }
 }
 
