@@ -387,9 +387,11 @@ void refuseOverwritingInputs(const RenderOptions &o, const Input &input, const R
 
 // Lanes for a video out. Its encoder keeps dozens of pictures of its own
 // on threads of its own, and each lane's frame goes with its decoded
-// picture (about 20 MB a frame at 1080p): beyond this many, more frames in
-// flight added memory and no speed.
-constexpr size_t kVideoLanes = 5;
+// picture (about 30 MB a frame at 1080p while it is rendered). Measured on
+// 15 cores at 1080p, five lanes to eight went from 0.69 to 0.92 of
+// ffmpeg's plain transcode at 1.15 to 1.26 of its memory: six is the most
+// that stays within 1.2 of it.
+constexpr size_t kVideoLanes = 6;
 
 // Frames held at once by each lane: the frame itself, its interleaved copy
 // and its encoded bytes on the way out. A render has one frame per lane in
