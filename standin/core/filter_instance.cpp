@@ -108,6 +108,12 @@ std::string FilterInstance::save()
 ProcessReport FilterInstance::process(Frame &frame, int32_t number, double time)
 {
     const Frame input = frame;
+    return process(frame, number, time, input);
+}
+
+ProcessReport FilterInstance::process(Frame &frame, int32_t number, double time,
+                                      const Frame &input)
+{
     host_->clearItemQueries();
     size_t errorsBefore = host_->errors().size();
     ProcessReport report;

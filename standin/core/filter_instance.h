@@ -47,6 +47,9 @@ public:
     // and its writes land in frame. The counts and item queries are empty
     // when the host's logCalls is off.
     ProcessReport process(Frame &frame, int32_t number, double time);
+    // The same with the frame as it was already at hand in input (same
+    // size and pixels, another frame), so that none is copied.
+    ProcessReport process(Frame &frame, int32_t number, double time, const Frame &input);
 
     std::string description() const; // "" for a null description
     int32_t flags() const;

@@ -65,6 +65,9 @@ public:
         std::optional<double> time;
         // What decode left for the sink, if anything; valid while this lives.
         virtual SourceSamples *samples() { return nullptr; }
+        // A copy of the frame decode gave, when the source keeps one: the
+        // first module reads it, and the frame is not copied again.
+        virtual const Frame *decoded() const { return nullptr; }
     };
     virtual std::unique_ptr<Fetched> fetch(int32_t number) = 0;
     // What it needs of fetched stays there for samples().

@@ -177,9 +177,16 @@ int64_t renderInParallel(RenderLanes &lanes, FrameSource &source, FrameSink &sin
                     job->frame = renderOverlay(
                         lane.stack, lane.overWhite, {job->frame->width(), job->frame->height()},
                         job->number, time, lanes.output_ == LaneOutput::premultipliedOverlay);
-                else
-                    for (FilterInstance &instance : lane.stack)
-                        instance.process(*job->frame, job->number, time);
+                else {
+                    const Frame *decoded = job->fetched ? job->fetched->decoded() : nullptr;
+                    for (FilterInstance &instance : lane.stack) {
+                        if (decoded)
+                            instance.process(*job->frame, job->number, time, *decoded);
+                        else
+                            instance.process(*job->frame, job->number, time);
+                        decoded = nullptr; // the next module reads this one's output
+                    }
+                }
                 lane.next = static_cast<int64_t>(job->number) + 1;
                 if (staged) {
                     job->prepared = staged->prepare(

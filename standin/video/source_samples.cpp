@@ -91,12 +91,10 @@ public:
         for (int32_t y = 0; y < rendered.height(); ++y) {
             uint8_t *row = flags_.data() + static_cast<size_t>(y >> shiftY_) *
                                                static_cast<size_t>(wide_);
-            for (size_t p = 0; p < 4; ++p) {
-                if (source.given[p].empty())
-                    continue;
+            for (size_t p = 0; p < (source.alpha ? 4u : 3u); ++p) {
                 const size_t at = static_cast<size_t>(y) * width;
-                markDifferences(source.given[p].data() + at, rendered.plane(kPlaneCodes[p]) + at,
-                                width, row);
+                markDifferences(source.given.plane(kPlaneCodes[p]) + at,
+                                rendered.plane(kPlaneCodes[p]) + at, width, row);
             }
         }
         for (uint8_t f : flags_)
@@ -209,11 +207,8 @@ std::unique_ptr<SourceSamples> keepSamples(AvFrame picture, const Frame &given)
     const bool alpha = d && (d->flags & AV_PIX_FMT_FLAG_ALPHA);
     auto samples = std::make_unique<SourceSamples>();
     samples->picture = std::move(picture);
-    const auto size = static_cast<size_t>(given.width()) * static_cast<size_t>(given.height());
-    for (size_t p = 0; p < (alpha ? 4u : 3u); ++p) {
-        const uint8_t *plane = given.plane(kPlaneCodes[p]);
-        samples->given[p].assign(plane, plane + size);
-    }
+    samples->given = given;
+    samples->alpha = alpha;
     return samples;
 }
 

@@ -24,10 +24,12 @@ namespace standin {
 
 struct SourceSamples {
     AvFrame picture; // as the decoder gave it
-    // The frame's red, green, blue and alpha planes as the module was given
-    // them; alpha empty when the picture has none (then the output has none
-    // either, and what the module does to alpha changes no sample).
-    std::array<std::vector<uint8_t>, 4> given;
+    // The frame as the module is given it: also the module's input, so that
+    // no other copy is made.
+    Frame given;
+    // When the picture has none, the output has none either, and what the
+    // module does to alpha changes no sample.
+    bool alpha = false;
 };
 
 // Whether a picture's samples can be kept block by block: every plane holds

@@ -12,6 +12,7 @@ struct FetchedPicture : StagedFrameSource::Fetched {
     AvFrame picture;
     std::unique_ptr<SourceSamples> kept;
     SourceSamples *samples() override { return kept.get(); }
+    const Frame *decoded() const override { return kept ? &kept->given : nullptr; }
 };
 
 struct PreparedPicture : StagedFrameSink::Prepared {
