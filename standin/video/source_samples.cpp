@@ -5,8 +5,10 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "host/lw_plugin.h"
 #include "standin/core/host_error.h"

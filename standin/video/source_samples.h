@@ -10,11 +10,9 @@
 #ifndef STANDIN_VIDEO_SOURCE_SAMPLES_H
 #define STANDIN_VIDEO_SOURCE_SAMPLES_H
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include "standin/core/frame.h"
 #include "standin/core/render_loop.h"
