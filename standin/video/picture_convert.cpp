@@ -9,6 +9,7 @@ extern "C" {
 
 #include "host/lw_plugin.h"
 #include "standin/core/host_error.h"
+#include "standin/video/yuv_arithmetic.h"
 
 namespace standin {
 
@@ -154,6 +155,16 @@ Frame pictureToFrame(const AVFrame &picture, int32_t width, int32_t height, int 
                         static_cast<size_t>(width) * static_cast<size_t>(height));
         return upright(std::move(frame), rotation);
     }
+    if (picture.width == width && picture.height == height)
+        if (const std::optional<YuvArithmetic> a =
+                yuvArithmetic(source, picture.colorspace, picture.color_range,
+                              picture.chroma_location)) {
+            Frame frame(width, height);
+            yuvToFrame(picture, *a, frame);
+            std::memset(frame.plane(FRAME_ALPHA), 255,
+                        static_cast<size_t>(width) * static_cast<size_t>(height));
+            return upright(std::move(frame), rotation);
+        }
     const AVPixelFormat target = alpha ? AV_PIX_FMT_GBRAP : AV_PIX_FMT_GBRP;
     SwsContext *c = scaler.get(picture.width, picture.height, source, width, height, target);
     if (!isRgb(source))
@@ -182,6 +193,10 @@ AvFrame frameToPicture(const Frame &frame, AVPixelFormat format, AVColorSpace sp
     picture->color_range = range;
     if (av_frame_get_buffer(picture.get(), 0) < 0)
         throw HostError("out of memory for a video picture");
+    if (const std::optional<YuvArithmetic> a = yuvArithmetic(format, space, range)) {
+        frameToYuv(frame, *a, *picture);
+        return picture;
+    }
     SwsContext *c = scaler.get(frame.width(), frame.height(), AV_PIX_FMT_GBRAP, frame.width(),
                                frame.height(), format);
     if (!isRgb(format))

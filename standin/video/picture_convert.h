@@ -1,6 +1,8 @@
 // Pictures between libav's pixel formats and the host's frames, through
-// swscale: on any thread, several at once (each thread keeps its own
-// scaler), so that conversion runs on the render lanes.
+// swscale, or for the common 8-bit Y'CbCr formats at their own size the
+// arithmetic of yuv_arithmetic.h: on any thread, several at once (each
+// thread keeps its own scaler), so that conversion runs on the render
+// lanes.
 #ifndef STANDIN_VIDEO_PICTURE_CONVERT_H
 #define STANDIN_VIDEO_PICTURE_CONVERT_H
 

@@ -1,6 +1,7 @@
 #include "standin/video/source_samples.h"
 
 extern "C" {
+#include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -12,6 +13,7 @@ extern "C" {
 
 #include "host/lw_plugin.h"
 #include "standin/core/host_error.h"
+#include "standin/video/yuv_arithmetic.h"
 
 namespace standin {
 
@@ -90,17 +92,26 @@ public:
     void compare(const SourceSamples &source, const Frame &rendered)
     {
         const auto width = static_cast<size_t>(rendered.width());
+        std::vector<uint8_t> differs(width);
+        const size_t planes = source.alpha ? 4u : 3u;
         for (int32_t y = 0; y < rendered.height(); ++y) {
+            const size_t at = static_cast<size_t>(y) * width;
+            const uint8_t *given[4], *out[4];
+            for (size_t p = 0; p < 4; ++p) {
+                if (p < planes) {
+                    given[p] = source.given.plane(kPlaneCodes[p]) + at;
+                    out[p] = rendered.plane(kPlaneCodes[p]) + at;
+                } else { // no alpha to compare: red against itself
+                    given[p] = out[p] = source.given.plane(FRAME_RED) + at;
+                }
+            }
+            if (!markDifferences(given, out, width, differs.data()))
+                continue;
             uint8_t *row = flags_.data() + static_cast<size_t>(y >> shiftY_) *
                                                static_cast<size_t>(wide_);
-            for (size_t p = 0; p < (source.alpha ? 4u : 3u); ++p) {
-                const size_t at = static_cast<size_t>(y) * width;
-                markDifferences(source.given.plane(kPlaneCodes[p]) + at,
-                                rendered.plane(kPlaneCodes[p]) + at, width, row);
-            }
+            foldIntoBlocks(differs.data(), width, shiftX_, row);
+            any_ = true;
         }
-        for (uint8_t f : flags_)
-            any_ = any_ || f;
     }
 
     bool any() const { return any_; }
@@ -113,25 +124,43 @@ public:
     }
 
 private:
-    // Eight pixels at a time: most of a frame is untouched by the HUD.
-    void markDifferences(const uint8_t *a, const uint8_t *b, size_t n, uint8_t *row) const
+    // Whether any plane differs at each pixel of a row, in one pass over
+    // the four planes, which the compiler vectorises.
+    static bool markDifferences(const uint8_t *const given[4], const uint8_t *const out[4],
+                                size_t n, uint8_t *__restrict differs)
     {
-        if (std::memcmp(a, b, n) == 0)
-            return;
-        size_t x = 0;
-        for (; x + 8 <= n; x += 8) {
-            uint64_t wa, wb;
-            std::memcpy(&wa, a + x, 8);
-            std::memcpy(&wb, b + x, 8);
-            if (wa == wb)
-                continue;
-            for (size_t i = x; i < x + 8; ++i)
-                if (a[i] != b[i])
-                    row[i >> shiftX_] = 1;
+        const uint8_t *__restrict r0 = given[0], *__restrict g0 = given[1],
+                                  *__restrict b0 = given[2], *__restrict a0 = given[3];
+        const uint8_t *__restrict r1 = out[0], *__restrict g1 = out[1], *__restrict b1 = out[2],
+                                  *__restrict a1 = out[3];
+        uint8_t any = 0;
+        for (size_t x = 0; x < n; ++x) {
+            const uint8_t d = ((r0[x] ^ r1[x]) | (g0[x] ^ g1[x]) | (b0[x] ^ b1[x]) |
+                               (a0[x] ^ a1[x])) != 0;
+            differs[x] = d;
+            any |= d;
         }
-        for (; x < n; ++x)
-            if (a[x] != b[x])
-                row[x >> shiftX_] = 1;
+        return any != 0;
+    }
+
+    // A row's differences into its blocks' flags.
+    static void foldIntoBlocks(const uint8_t *__restrict differs, size_t n, int shiftX,
+                               uint8_t *__restrict blocks)
+    {
+        if (shiftX == 1) {
+            for (size_t j = 0; j < n / 2; ++j)
+                blocks[j] |= differs[2 * j] | differs[2 * j + 1];
+            if (n % 2)
+                blocks[n / 2] |= differs[n - 1];
+            return;
+        }
+        if (shiftX == 0) {
+            for (size_t x = 0; x < n; ++x)
+                blocks[x] |= differs[x];
+            return;
+        }
+        for (size_t x = 0; x < n; ++x) // 4:1:1
+            blocks[x >> shiftX] |= differs[x];
     }
 
     int shiftX_, shiftY_;
@@ -196,6 +225,34 @@ AvFrame referenceTo(const AVFrame &picture)
     return out;
 }
 
+// The source's picture with every changed block converted from the frame.
+AvFrame convertChanged(const Frame &rendered, const AVFrame &picture, const YuvArithmetic &a,
+                       const ChangedBlocks &blocks)
+{
+    AvFrame out = newFrame();
+    out->format = picture.format;
+    out->width = picture.width;
+    out->height = picture.height;
+    if (av_frame_get_buffer(out.get(), 0) < 0)
+        throw HostError("out of memory for a video picture");
+    av_image_copy(out->data, out->linesize, const_cast<const uint8_t **>(picture.data),
+                  picture.linesize, static_cast<AVPixelFormat>(picture.format), picture.width,
+                  picture.height);
+    for (int32_t by = 0; by < blocks.high(); ++by)
+        for (int32_t bx = 0; bx < blocks.wide();) {
+            if (!blocks.changed(bx, by)) {
+                ++bx;
+                continue;
+            }
+            int32_t end = bx;
+            while (end < blocks.wide() && blocks.changed(end, by))
+                ++end;
+            frameBlocksToYuv(rendered, a, *out, by, bx, end);
+            bx = end;
+        }
+    return out;
+}
+
 } // namespace
 
 bool keepsByBlock(AVPixelFormat format)
@@ -214,8 +271,8 @@ std::unique_ptr<SourceSamples> keepSamples(AvFrame picture, const Frame &given)
     return samples;
 }
 
-AvFrame mergeWithSource(const Frame &rendered, const SourceSamples &source,
-                        const std::function<AvFrame()> &convert)
+AvFrame mergeWithSource(const Frame &rendered, const SourceSamples &source, AVColorSpace space,
+                        AVColorRange range, const std::function<AvFrame()> &convert)
 {
     const AVFrame &picture = *source.picture;
     const std::optional<Layout> layout = layoutOf(static_cast<AVPixelFormat>(picture.format));
@@ -225,6 +282,9 @@ AvFrame mergeWithSource(const Frame &rendered, const SourceSamples &source,
     blocks.compare(source, rendered);
     if (!blocks.any())
         return referenceTo(picture);
+    const auto format = static_cast<AVPixelFormat>(picture.format);
+    if (const std::optional<YuvArithmetic> a = yuvArithmetic(format, space, range))
+        return convertChanged(rendered, picture, *a, blocks);
     AvFrame converted = convert();
     if (converted->format != picture.format)
         return converted;

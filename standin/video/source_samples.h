@@ -41,10 +41,12 @@ std::unique_ptr<SourceSamples> keepSamples(AvFrame picture, const Frame &given);
 // The picture for the encoder of a rendered frame, in the source picture's
 // format: the source picture itself (a new reference to its samples,
 // without the decoder's frame properties) when the module changed no
-// block, else convert()'s picture of the whole frame with every unchanged
-// block given the source's samples. The frame is the picture's size.
-AvFrame mergeWithSource(const Frame &rendered, const SourceSamples &source,
-                        const std::function<AvFrame()> &convert);
+// block, else the source's samples with every changed block converted
+// from the frame in the colour space and range given, which is the whole
+// frame's conversion (convert()'s) with every unchanged block given the
+// source's samples. The frame is the picture's size.
+AvFrame mergeWithSource(const Frame &rendered, const SourceSamples &source, AVColorSpace space,
+                        AVColorRange range, const std::function<AvFrame()> &convert);
 
 } // namespace standin
 

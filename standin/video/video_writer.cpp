@@ -277,7 +277,7 @@ AvFrame VideoWriter::convert(const Frame &frame, const SourceSamples *samples) c
     };
     if (!samples || samples->picture->format != enc.pix_fmt)
         return converted();
-    AvFrame picture = mergeWithSource(frame, *samples, converted);
+    AvFrame picture = mergeWithSource(frame, *samples, enc.colorspace, enc.color_range, converted);
     picture->colorspace = enc.colorspace;
     picture->color_range = enc.color_range;
     return picture;
