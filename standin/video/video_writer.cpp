@@ -277,7 +277,8 @@ AvFrame VideoWriter::convert(const Frame &frame, const SourceSamples *samples) c
     };
     if (!samples || samples->picture->format != enc.pix_fmt)
         return converted();
-    AvFrame picture = mergeWithSource(frame, *samples, enc.colorspace, enc.color_range, converted);
+    AvFrame picture =
+        mergeWithSource(frame, *samples, enc.colorspace, enc.color_range, converted);
     picture->colorspace = enc.colorspace;
     picture->color_range = enc.color_range;
     return picture;

@@ -45,13 +45,14 @@ uint8_t *row(AVFrame &picture, int plane, int32_t y)
 // 4:2:0's chroma rows sit between two luma rows: the nearer weighs 3, the
 // farther 1 (times 4 in all).
 SIMD_CLONES void verticalRow(const uint8_t *__restrict near, const uint8_t *__restrict far,
-                 int32_t *__restrict out, int32_t n)
+                             int32_t *__restrict out, int32_t n)
 {
     for (int32_t j = 0; j < n; ++j)
         out[j] = 3 * near[j] + far[j];
 }
 
-SIMD_CLONES void plainRow(const uint8_t *__restrict in, int32_t *__restrict out, int32_t n, int32_t times)
+SIMD_CLONES void plainRow(const uint8_t *__restrict in, int32_t *__restrict out, int32_t n,
+                          int32_t times)
 {
     for (int32_t j = 0; j < n; ++j)
         out[j] = times * in[j];
@@ -69,7 +70,7 @@ void pairAt(const int32_t *v, int32_t j, int32_t cw, int32_t width, bool centred
 // A row of chroma samples (times 4) at every pixel (times 4 more): each
 // sample co-sited with an even column, or centred between two.
 SIMD_CLONES void horizontalRow(const int32_t *__restrict v, int32_t *__restrict out, int32_t cw,
-                   int32_t width, bool centred)
+                               int32_t width, bool centred)
 {
     // The samples with both neighbours, then the two at the edges.
     if (centred) {
@@ -112,8 +113,8 @@ void chromaAt(const AVFrame &picture, int plane, const YuvArithmetic &a, int32_t
 // in locals: a byte store may alias anything, which would keep the loop
 // from being vectorised.
 SIMD_CLONES void matrixRow(const uint8_t *__restrict luma, const int32_t *__restrict u,
-               const int32_t *__restrict v, const YuvArithmetic &a, int32_t width,
-               uint8_t *__restrict r, uint8_t *__restrict g, uint8_t *__restrict b)
+                           const int32_t *__restrict v, const YuvArithmetic &a, int32_t width,
+                           uint8_t *__restrict r, uint8_t *__restrict g, uint8_t *__restrict b)
 {
     const int32_t gain = a.lumaGain, offset = a.lumaOffset, crToR = a.crToR, cbToG = a.cbToG,
                   crToG = a.crToG, cbToB = a.cbToB;
@@ -128,9 +129,9 @@ SIMD_CLONES void matrixRow(const uint8_t *__restrict luma, const int32_t *__rest
 
 // One row's luma, and its pixels added to the column sums.
 SIMD_CLONES void lumaRow(const uint8_t *__restrict r, const uint8_t *__restrict g,
-             const uint8_t *__restrict b, const YuvArithmetic &a, int32_t n,
-             uint8_t *__restrict luma, int32_t *__restrict sumR, int32_t *__restrict sumG,
-             int32_t *__restrict sumB)
+                         const uint8_t *__restrict b, const YuvArithmetic &a, int32_t n,
+                         uint8_t *__restrict luma, int32_t *__restrict sumR,
+                         int32_t *__restrict sumG, int32_t *__restrict sumB)
 {
     const int32_t kr = a.toY[0], kg = a.toY[1], kb = a.toY[2], floor = a.lumaFloor;
     for (int32_t x = 0; x < n; ++x) {
@@ -147,9 +148,9 @@ SIMD_CLONES void lumaRow(const uint8_t *__restrict r, const uint8_t *__restrict 
 // offset of 128 is in.
 template <int Columns>
 SIMD_CLONES void chromaRow(const int32_t *__restrict sr, const int32_t *__restrict sg,
-                           const int32_t *__restrict sb, int32_t blocks, int shift,
-                           const YuvArithmetic &a, uint8_t *__restrict cb,
-                           uint8_t *__restrict cr)
+                                       const int32_t *__restrict sb, int32_t blocks, int shift,
+                                       const YuvArithmetic &a, uint8_t *__restrict cb,
+                                       uint8_t *__restrict cr)
 {
     const int32_t ur = a.toCb[0], ug = a.toCb[1], ub = a.toCb[2];
     const int32_t vr = a.toCr[0], vg = a.toCr[1], vb = a.toCr[2];
