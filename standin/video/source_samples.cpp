@@ -115,12 +115,29 @@ public:
     }
 
     bool any() const { return any_; }
-    int32_t wide() const { return wide_; }
-    int32_t high() const { return high_; }
     bool changed(int32_t x, int32_t y) const
     {
         return flags_[static_cast<size_t>(y) * static_cast<size_t>(wide_) +
                       static_cast<size_t>(x)] != 0;
+    }
+
+    // f(row, first, end) for every run of blocks first..end - 1 in a block
+    // row that are all changed (or all unchanged).
+    template <typename F>
+    void forEachRun(bool ofChanged, F f) const
+    {
+        for (int32_t by = 0; by < high_; ++by)
+            for (int32_t bx = 0; bx < wide_;) {
+                if (changed(bx, by) != ofChanged) {
+                    ++bx;
+                    continue;
+                }
+                int32_t end = bx;
+                while (end < wide_ && changed(end, by) == ofChanged)
+                    ++end;
+                f(by, bx, end);
+                bx = end;
+            }
     }
 
 private:
@@ -184,26 +201,15 @@ void copyUnchanged(AVFrame &to, const AVFrame &from, const Layout &layout,
         auto line = [&](int32_t by) {
             return std::min(planeHeight, (by << layout.blockShiftY) >> p.shiftY);
         };
-        for (int32_t by = 0; by < blocks.high(); ++by) {
-            for (int32_t bx = 0; bx < blocks.wide();) {
-                if (blocks.changed(bx, by)) {
-                    ++bx;
-                    continue;
-                }
-                int32_t end = bx;
-                while (end < blocks.wide() && !blocks.changed(end, by))
-                    ++end;
-                const auto offset = static_cast<ptrdiff_t>(column(bx)) * p.bytes;
-                const auto bytes = static_cast<size_t>(column(end) - column(bx)) *
-                                   static_cast<size_t>(p.bytes);
-                for (int32_t y = line(by); y < line(by + 1); ++y)
-                    std::memcpy(to.data[i] + static_cast<ptrdiff_t>(y) * to.linesize[i] + offset,
-                                from.data[i] + static_cast<ptrdiff_t>(y) * from.linesize[i] +
-                                    offset,
-                                bytes);
-                bx = end;
-            }
-        }
+        blocks.forEachRun(false, [&](int32_t by, int32_t first, int32_t end) {
+            const auto offset = static_cast<ptrdiff_t>(column(first)) * p.bytes;
+            const auto bytes = static_cast<size_t>(column(end) - column(first)) *
+                               static_cast<size_t>(p.bytes);
+            for (int32_t y = line(by); y < line(by + 1); ++y)
+                std::memcpy(to.data[i] + static_cast<ptrdiff_t>(y) * to.linesize[i] + offset,
+                            from.data[i] + static_cast<ptrdiff_t>(y) * from.linesize[i] + offset,
+                            bytes);
+        });
     }
 }
 
@@ -238,18 +244,9 @@ AvFrame convertChanged(const Frame &rendered, const AVFrame &picture, const YuvA
     av_image_copy(out->data, out->linesize, const_cast<const uint8_t **>(picture.data),
                   picture.linesize, static_cast<AVPixelFormat>(picture.format), picture.width,
                   picture.height);
-    for (int32_t by = 0; by < blocks.high(); ++by)
-        for (int32_t bx = 0; bx < blocks.wide();) {
-            if (!blocks.changed(bx, by)) {
-                ++bx;
-                continue;
-            }
-            int32_t end = bx;
-            while (end < blocks.wide() && blocks.changed(end, by))
-                ++end;
-            frameBlocksToYuv(rendered, a, *out, by, bx, end);
-            bx = end;
-        }
+    blocks.forEachRun(true, [&](int32_t by, int32_t first, int32_t end) {
+        frameBlocksToYuv(rendered, a, *out, by, first, end);
+    });
     return out;
 }
 
