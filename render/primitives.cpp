@@ -428,6 +428,20 @@ void hudCross(int32_t x, int32_t y, int32_t h, int32_t w, const uint8_t colour[3
     axisLine(x - hw, y, x + hw, y, colour);
 }
 
+/* Each sample of a row to lowByte(old * t + share). Where |t| < 2^20 the
+ * result lies well inside int32 (at most 255 * (2|t| + 1)), whose
+ * truncation has the same low byte as lowByte's, without its branches. */
+static void blendRow(uint8_t *row, int64_t n, double t, double share)
+{
+    if (t > -1048576.0 && t < 1048576.0) {
+        for (int64_t i = 0; i < n; ++i)
+            row[i] = static_cast<uint8_t>(static_cast<int32_t>(row[i] * t + share));
+        return;
+    }
+    for (int64_t i = 0; i < n; ++i)
+        row[i] = lowByte(row[i] * t + share);
+}
+
 void hudTransparentBox(int32_t x, int32_t y, int32_t h, int32_t w, const uint8_t colour[3],
                        int32_t transparency)
 {
@@ -438,14 +452,13 @@ void hudTransparentBox(int32_t x, int32_t y, int32_t h, int32_t w, const uint8_t
     const int64_t y1 = min64(static_cast<int64_t>(y) + h - 1, hudCanvas.height - 1);
     const double t = transparency * 0.01;
     uint8_t *planes[3] = {hudCanvas.red, hudCanvas.green, hudCanvas.blue};
-    for (int64_t py = y0; py <= y1; ++py) {
-        for (int64_t px = x0; px <= x1; ++px) {
-            const size_t i = pixelIndex(px, py);
-            for (int c = 0; c < 3; ++c) {
-                const double old = planes[c][i];
-                planes[c][i] = lowByte(old * t + static_cast<double>(colour[c]) * (1 - t));
-            }
-        }
+    // Channel by channel and row by row, the colour's share worked out once:
+    // the same products and sums as pixel by pixel, in a loop that reads
+    // nothing through the canvas record.
+    for (int c = 0; c < 3; ++c) {
+        const double share = static_cast<double>(colour[c]) * (1 - t);
+        for (int64_t py = y0; py <= y1; ++py)
+            blendRow(planes[c] + pixelIndex(x0, py), x1 - x0 + 1, t, share);
     }
 }
 

@@ -872,7 +872,10 @@ TEST_F(Sweep, RectanglesAndCrossesMatchTheReference)
 
 TEST_F(Sweep, BoxesAndSquaresMatchTheReference)
 {
-    static const int32_t transparencies[] = {-150, -1, 0, 1, 33, 50, 67, 99, 100, 101, 250};
+    static const int32_t transparencies[] = {-150,      -1,        0,         1,
+                                             33,        50,        67,        99,
+                                             100,       101,       250,       104857599,
+                                             104857600, INT32_MAX, INT32_MIN, -104857601};
     for (int i = 0; i < 4000 && !tooMany(); ++i) {
         start(static_cast<int32_t>(uni(-1, 4)));
         Ref ref{expected, hudCanvas.expandRadius};
@@ -881,7 +884,8 @@ TEST_F(Sweep, BoxesAndSquaresMatchTheReference)
         const int32_t x = static_cast<int32_t>(uni(-20, 30)), y = static_cast<int32_t>(uni(-20, 30));
         if (i % 2) {
             const int32_t h = static_cast<int32_t>(uni(-5, 40)), w = static_cast<int32_t>(uni(-5, 40));
-            const int32_t T = i % 4 == 1 ? transparencies[uni(0, 10)] : static_cast<int32_t>(uni(-300, 400));
+            const int32_t T = i % 4 == 1 ? transparencies[uni(0, static_cast<int64_t>(std::size(transparencies)) - 1)]
+                                         : static_cast<int32_t>(uni(-300, 400));
             hudTransparentBox(x, y, h, w, c, T);
             ref.box(x, y, h, w, c, T);
             check("hudTransparentBox" + args({x, y, h, w}) + " T " + std::to_string(T));
