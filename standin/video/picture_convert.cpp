@@ -138,6 +138,13 @@ void copyRgb8(const AVFrame &picture, const AVPixFmtDescriptor &d, Frame &frame)
     }
 }
 
+// Alpha 255 throughout, for a picture that has none.
+void makeOpaque(Frame &frame)
+{
+    std::memset(frame.plane(FRAME_ALPHA), 255,
+                static_cast<size_t>(frame.width()) * static_cast<size_t>(frame.height()));
+}
+
 } // namespace
 
 Frame pictureToFrame(const AVFrame &picture, int32_t width, int32_t height, int rotation)
@@ -151,8 +158,7 @@ Frame pictureToFrame(const AVFrame &picture, int32_t width, int32_t height, int 
         Frame frame(width, height);
         copyRgb8(picture, *described, frame);
         if (!alpha)
-            std::memset(frame.plane(FRAME_ALPHA), 255,
-                        static_cast<size_t>(width) * static_cast<size_t>(height));
+            makeOpaque(frame);
         return upright(std::move(frame), rotation);
     }
     if (picture.width == width && picture.height == height)
@@ -161,8 +167,7 @@ Frame pictureToFrame(const AVFrame &picture, int32_t width, int32_t height, int 
                               picture.chroma_location)) {
             Frame frame(width, height);
             yuvToFrame(picture, *a, frame);
-            std::memset(frame.plane(FRAME_ALPHA), 255,
-                        static_cast<size_t>(width) * static_cast<size_t>(height));
+            makeOpaque(frame);
             return upright(std::move(frame), rotation);
         }
     const AVPixelFormat target = alpha ? AV_PIX_FMT_GBRAP : AV_PIX_FMT_GBRP;
@@ -176,8 +181,7 @@ Frame pictureToFrame(const AVFrame &picture, int32_t width, int32_t height, int 
     const int strides[4] = {width, width, width, width};
     sws_scale(c, picture.data, picture.linesize, 0, picture.height, planes, strides);
     if (!alpha)
-        std::memset(frame.plane(FRAME_ALPHA), 255,
-                    static_cast<size_t>(width) * static_cast<size_t>(height));
+        makeOpaque(frame);
     return upright(std::move(frame), rotation);
 }
 

@@ -1,7 +1,6 @@
 #include "standin/video/source_samples.h"
 
 extern "C" {
-#include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -231,9 +230,10 @@ AvFrame referenceTo(const AVFrame &picture)
     return out;
 }
 
-// The source's picture with every changed block converted from the frame.
+// The source's samples in every unchanged block, and every changed block
+// converted from the frame: each sample written once.
 AvFrame convertChanged(const Frame &rendered, const AVFrame &picture, const YuvArithmetic &a,
-                       const ChangedBlocks &blocks)
+                       const Layout &layout, const ChangedBlocks &blocks)
 {
     AvFrame out = newFrame();
     out->format = picture.format;
@@ -241,9 +241,7 @@ AvFrame convertChanged(const Frame &rendered, const AVFrame &picture, const YuvA
     out->height = picture.height;
     if (av_frame_get_buffer(out.get(), 0) < 0)
         throw HostError("out of memory for a video picture");
-    av_image_copy(out->data, out->linesize, const_cast<const uint8_t **>(picture.data),
-                  picture.linesize, static_cast<AVPixelFormat>(picture.format), picture.width,
-                  picture.height);
+    copyUnchanged(*out, picture, layout, blocks);
     blocks.forEachRun(true, [&](int32_t by, int32_t first, int32_t end) {
         frameBlocksToYuv(rendered, a, *out, by, first, end);
     });
@@ -281,7 +279,7 @@ AvFrame mergeWithSource(const Frame &rendered, const SourceSamples &source, AVCo
         return referenceTo(picture);
     const auto format = static_cast<AVPixelFormat>(picture.format);
     if (const std::optional<YuvArithmetic> a = yuvArithmetic(format, space, range))
-        return convertChanged(rendered, picture, *a, blocks);
+        return convertChanged(rendered, picture, *a, *layout, blocks);
     AvFrame converted = convert();
     if (converted->format != picture.format)
         return converted;

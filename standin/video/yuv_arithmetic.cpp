@@ -116,7 +116,7 @@ SIMD_CLONES void matrixRow(const uint8_t *__restrict luma, const int32_t *__rest
                            const int32_t *__restrict v, const YuvArithmetic &a, int32_t width,
                            uint8_t *__restrict r, uint8_t *__restrict g, uint8_t *__restrict b)
 {
-    const int32_t gain = a.lumaGain, offset = a.lumaOffset, crToR = a.crToR, cbToG = a.cbToG,
+    const int32_t gain = a.lumaGain, offset = a.lumaFloor, crToR = a.crToR, cbToG = a.cbToG,
                   crToG = a.crToG, cbToB = a.cbToB;
     for (int32_t x = 0; x < width; ++x) {
         const int32_t l = gain * (luma[x] - offset) + 32768;
@@ -148,9 +148,9 @@ SIMD_CLONES void lumaRow(const uint8_t *__restrict r, const uint8_t *__restrict 
 // offset of 128 is in.
 template <int Columns>
 SIMD_CLONES void chromaRow(const int32_t *__restrict sr, const int32_t *__restrict sg,
-                                       const int32_t *__restrict sb, int32_t blocks, int shift,
-                                       const YuvArithmetic &a, uint8_t *__restrict cb,
-                                       uint8_t *__restrict cr)
+                           const int32_t *__restrict sb, int32_t blocks, int shift,
+                           const YuvArithmetic &a, uint8_t *__restrict cb,
+                           uint8_t *__restrict cr)
 {
     const int32_t ur = a.toCb[0], ug = a.toCb[1], ub = a.toCb[2];
     const int32_t vr = a.toCr[0], vg = a.toCr[1], vb = a.toCr[2];
@@ -212,7 +212,7 @@ std::optional<YuvArithmetic> yuvArithmetic(AVPixelFormat format, AVColorSpace sp
     a.centred = location == AVCHROMA_LOC_CENTER;
 
     a.lumaGain = fixed(lumaScale, 16);
-    a.lumaOffset = a.lumaFloor = full ? 0 : 16;
+    a.lumaFloor = full ? 0 : 16;
     a.crToR = fixed(2 * (1 - kr) * chromaScale, 12);
     a.cbToB = fixed(2 * (1 - kb) * chromaScale, 12);
     a.cbToG = fixed(2 * kb * (1 - kb) / kg * chromaScale, 12);

@@ -25,11 +25,11 @@ struct YuvArithmetic {
     int shiftX = 0, shiftY = 0; // the chroma block is 1 << shift pixels
     bool centred = false;       // chroma sited between two columns
     // In: Q16 luma gain and offset, Q12 chroma terms of 16 x the chroma.
-    int32_t lumaGain = 0, lumaOffset = 0;
+    int32_t lumaGain = 0;
     int32_t crToR = 0, cbToG = 0, crToG = 0, cbToB = 0;
     // Out: Q16 weights of red, green and blue in luma, Cb and Cr.
     int32_t toY[3] = {}, toCb[3] = {}, toCr[3] = {};
-    int32_t lumaFloor = 0; // 16 for limited range, 0 for full
+    int32_t lumaFloor = 0; // both ways: 16 for limited range, 0 for full
 };
 
 // Nothing when the format, colour space or range is not one this takes.
