@@ -53,6 +53,32 @@ TEST(HostFrame, NewFramesAreBlackAndTransparent)
     EXPECT_NO_THROW(Frame(65535, 0));
 }
 
+TEST(HostFrame, CopiesAreDeepAndAMovedFrameIsEmpty)
+{
+    Frame original = asymmetric(3, 2);
+    Frame copy = original;
+    EXPECT_EQ(copy, original);
+    copy.setPixel(2, 1, {1, 2, 3, 4});
+    EXPECT_NE(copy, original);
+    EXPECT_NE(original.pixel(2, 1), (Rgba{1, 2, 3, 4}));
+    copy = original;
+    EXPECT_EQ(copy, original);
+
+    Frame moved = std::move(copy);
+    EXPECT_EQ(moved, original);
+    EXPECT_EQ(copy.width(), 0); // NOLINT(bugprone-use-after-move): what is left
+    EXPECT_EQ(copy.height(), 0);
+    EXPECT_EQ(Frame(copy), Frame(0, 0));
+    EXPECT_NE(copy, original);
+
+    // Same size check as a cleared frame; the bytes are the caller's to write.
+    EXPECT_THROW(Frame::unwritten(65536, 1), HostError);
+    Frame unwritten = Frame::unwritten(3, 2);
+    EXPECT_EQ(unwritten.width(), 3);
+    EXPECT_EQ(unwritten.height(), 2);
+    EXPECT_NE(unwritten.plane(FRAME_ALPHA), nullptr);
+}
+
 TEST(HostFrame, InterleavedRoundTripKeepsChannelOrder)
 {
     Frame frame = asymmetric(3, 2);

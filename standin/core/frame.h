@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace standin {
@@ -29,6 +30,16 @@ public:
     // Black (0, 0, 0) with alpha 0. Throws HostError for a side outside
     // 0..kMaxFrameSide.
     Frame(int32_t width, int32_t height);
+    // The same size check, with planes whose bytes are not set: for a
+    // caller that writes every byte of every plane (a decoded picture),
+    // which would otherwise clear 8 MB of a 1080p frame for nothing.
+    static Frame unwritten(int32_t width, int32_t height);
+
+    Frame(const Frame &other);
+    Frame &operator=(const Frame &other);
+    // A frame moved from is empty (0 x 0).
+    Frame(Frame &&other) noexcept;
+    Frame &operator=(Frame &&other) noexcept;
 
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }
@@ -48,14 +59,17 @@ public:
     // data holds width * height * 4 bytes.
     static Frame fromRgba8(int32_t width, int32_t height, const uint8_t *data);
 
-    friend bool operator==(const Frame &, const Frame &) = default;
+    friend bool operator==(const Frame &a, const Frame &b);
 
 private:
+    enum class Bytes { zero, unset };
+    Frame(int32_t width, int32_t height, Bytes bytes);
     std::size_t index(int32_t x, int32_t y) const;
+    std::size_t count() const;
 
     int32_t width_ = 0;
     int32_t height_ = 0;
-    std::array<std::vector<uint8_t>, 4> planes_; // red, green, blue, alpha
+    std::array<std::unique_ptr<uint8_t[]>, 4> planes_; // red, green, blue, alpha
 };
 
 } // namespace standin

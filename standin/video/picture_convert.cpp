@@ -70,7 +70,7 @@ Frame turned(const Frame &in, int rotation)
 {
     const int32_t w = in.width(), h = in.height();
     const bool sideways = rotation == 90 || rotation == 270;
-    Frame out(sideways ? h : w, sideways ? w : h);
+    Frame out = Frame::unwritten(sideways ? h : w, sideways ? w : h); // every pixel lands once
     const int32_t ow = out.width();
     for (int32_t code = FRAME_RED; code <= FRAME_ALPHA; ++code) {
         const uint8_t *src = in.plane(code);
@@ -155,7 +155,7 @@ Frame pictureToFrame(const AVFrame &picture, int32_t width, int32_t height, int 
     const AVPixFmtDescriptor *described = av_pix_fmt_desc_get(source);
     if (described && isPlainRgb8(*described) && picture.width == width &&
         picture.height == height) {
-        Frame frame(width, height);
+        Frame frame = Frame::unwritten(width, height);
         copyRgb8(picture, *described, frame);
         if (!alpha)
             makeOpaque(frame);
@@ -165,7 +165,7 @@ Frame pictureToFrame(const AVFrame &picture, int32_t width, int32_t height, int 
         if (const std::optional<YuvArithmetic> a =
                 yuvArithmetic(source, picture.colorspace, picture.color_range,
                               picture.chroma_location)) {
-            Frame frame(width, height);
+            Frame frame = Frame::unwritten(width, height);
             yuvToFrame(picture, *a, frame);
             makeOpaque(frame);
             return upright(std::move(frame), rotation);
@@ -174,12 +174,14 @@ Frame pictureToFrame(const AVFrame &picture, int32_t width, int32_t height, int 
     SwsContext *c = scaler.get(picture.width, picture.height, source, width, height, target);
     if (!isRgb(source))
         setColour(c, picture.colorspace, picture.color_range, false);
-    Frame frame(width, height);
+    Frame frame = Frame::unwritten(width, height);
     // Frame's planes are red, green, blue, alpha; GBR(A) is green, blue, red.
     uint8_t *planes[4] = {frame.plane(FRAME_GREEN), frame.plane(FRAME_BLUE),
                           frame.plane(FRAME_RED), frame.plane(FRAME_ALPHA)};
     const int strides[4] = {width, width, width, width};
-    sws_scale(c, picture.data, picture.linesize, 0, picture.height, planes, strides);
+    if (sws_scale(c, picture.data, picture.linesize, 0, picture.height, planes, strides) != height)
+        throw HostError("cannot convert a video picture from " +
+                        std::string(av_get_pix_fmt_name(source)));
     if (!alpha)
         makeOpaque(frame);
     return upright(std::move(frame), rotation);

@@ -6,12 +6,14 @@ extern "C" {
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <optional>
 #include <vector>
 
 #include "host/lw_plugin.h"
 #include "standin/core/host_error.h"
+#include "standin/video/row_bands.h"
 #include "standin/video/yuv_arithmetic.h"
 
 namespace standin {
@@ -88,12 +90,50 @@ public:
     {
     }
 
+    // Bands of block rows: each band's flags are its own.
     void compare(const SourceSamples &source, const Frame &rendered)
     {
+        inRowBands(high_, [&](int32_t first, int32_t end) {
+            compareRows(source, rendered, first << shiftY_,
+                        std::min(rendered.height(), end << shiftY_));
+        });
+    }
+
+    int32_t blockRows() const { return high_; }
+    bool any() const { return any_.load(std::memory_order_relaxed); }
+    bool changed(int32_t x, int32_t y) const
+    {
+        return flags_[static_cast<size_t>(y) * static_cast<size_t>(wide_) +
+                      static_cast<size_t>(x)] != 0;
+    }
+
+    // f(row, first, end) for every run of blocks first..end - 1 in block
+    // rows byFirst..byEnd - 1 that are all changed (or all unchanged).
+    template <typename F>
+    void forEachRun(bool ofChanged, int32_t byFirst, int32_t byEnd, F f) const
+    {
+        for (int32_t by = byFirst; by < byEnd; ++by)
+            for (int32_t bx = 0; bx < wide_;) {
+                if (changed(bx, by) != ofChanged) {
+                    ++bx;
+                    continue;
+                }
+                int32_t end = bx;
+                while (end < wide_ && changed(end, by) == ofChanged)
+                    ++end;
+                f(by, bx, end);
+                bx = end;
+            }
+    }
+
+private:
+    void compareRows(const SourceSamples &source, const Frame &rendered, int32_t y0, int32_t y1)
+    {
         const auto width = static_cast<size_t>(rendered.width());
-        std::vector<uint8_t> differs(width);
+        thread_local std::vector<uint8_t> differs;
+        differs.resize(width);
         const size_t planes = source.alpha ? 4u : 3u;
-        for (int32_t y = 0; y < rendered.height(); ++y) {
+        for (int32_t y = y0; y < y1; ++y) {
             const size_t at = static_cast<size_t>(y) * width;
             const uint8_t *given[4], *out[4];
             for (size_t p = 0; p < 4; ++p) {
@@ -109,37 +149,10 @@ public:
             uint8_t *row = flags_.data() + static_cast<size_t>(y >> shiftY_) *
                                                static_cast<size_t>(wide_);
             foldIntoBlocks(differs.data(), width, shiftX_, row);
-            any_ = true;
+            any_.store(true, std::memory_order_relaxed);
         }
     }
 
-    bool any() const { return any_; }
-    bool changed(int32_t x, int32_t y) const
-    {
-        return flags_[static_cast<size_t>(y) * static_cast<size_t>(wide_) +
-                      static_cast<size_t>(x)] != 0;
-    }
-
-    // f(row, first, end) for every run of blocks first..end - 1 in a block
-    // row that are all changed (or all unchanged).
-    template <typename F>
-    void forEachRun(bool ofChanged, F f) const
-    {
-        for (int32_t by = 0; by < high_; ++by)
-            for (int32_t bx = 0; bx < wide_;) {
-                if (changed(bx, by) != ofChanged) {
-                    ++bx;
-                    continue;
-                }
-                int32_t end = bx;
-                while (end < wide_ && changed(end, by) == ofChanged)
-                    ++end;
-                f(by, bx, end);
-                bx = end;
-            }
-    }
-
-private:
     // Whether any plane differs at each pixel of a row, in one pass over
     // the four planes, which the compiler vectorises.
     static bool markDifferences(const uint8_t *const given[4], const uint8_t *const out[4],
@@ -182,12 +195,13 @@ private:
     int shiftX_, shiftY_;
     int32_t wide_, high_;
     std::vector<uint8_t> flags_;
-    bool any_ = false;
+    std::atomic<bool> any_{false};
 };
 
-// The source's samples into every unchanged block of the picture.
+// The source's samples into every unchanged block of block rows
+// byFirst..byEnd - 1 of the picture.
 void copyUnchanged(AVFrame &to, const AVFrame &from, const Layout &layout,
-                   const ChangedBlocks &blocks)
+                   const ChangedBlocks &blocks, int32_t byFirst, int32_t byEnd)
 {
     for (int i = 0; i < layout.planes; ++i) {
         const PlaneLayout &p = layout.plane[static_cast<size_t>(i)];
@@ -200,7 +214,7 @@ void copyUnchanged(AVFrame &to, const AVFrame &from, const Layout &layout,
         auto line = [&](int32_t by) {
             return std::min(planeHeight, (by << layout.blockShiftY) >> p.shiftY);
         };
-        blocks.forEachRun(false, [&](int32_t by, int32_t first, int32_t end) {
+        blocks.forEachRun(false, byFirst, byEnd, [&](int32_t by, int32_t first, int32_t end) {
             const auto offset = static_cast<ptrdiff_t>(column(first)) * p.bytes;
             const auto bytes = static_cast<size_t>(column(end) - column(first)) *
                                static_cast<size_t>(p.bytes);
@@ -241,9 +255,11 @@ AvFrame convertChanged(const Frame &rendered, const AVFrame &picture, const YuvA
     out->height = picture.height;
     if (av_frame_get_buffer(out.get(), 0) < 0)
         throw HostError("out of memory for a video picture");
-    copyUnchanged(*out, picture, layout, blocks);
-    blocks.forEachRun(true, [&](int32_t by, int32_t first, int32_t end) {
-        frameBlocksToYuv(rendered, a, *out, by, first, end);
+    inRowBands(blocks.blockRows(), [&](int32_t byFirst, int32_t byEnd) {
+        copyUnchanged(*out, picture, layout, blocks, byFirst, byEnd);
+        blocks.forEachRun(true, byFirst, byEnd, [&](int32_t by, int32_t first, int32_t end) {
+            frameBlocksToYuv(rendered, a, *out, by, first, end);
+        });
     });
     return out;
 }
@@ -261,7 +277,14 @@ std::unique_ptr<SourceSamples> keepSamples(AvFrame picture, const Frame &given)
     const bool alpha = d && (d->flags & AV_PIX_FMT_FLAG_ALPHA);
     auto samples = std::make_unique<SourceSamples>();
     samples->picture = std::move(picture);
-    samples->given = given;
+    samples->given = Frame::unwritten(given.width(), given.height());
+    const auto width = static_cast<size_t>(given.width());
+    inRowBands(given.height(), [&](int32_t first, int32_t end) {
+        const size_t at = static_cast<size_t>(first) * width;
+        const size_t bytes = static_cast<size_t>(end - first) * width;
+        for (int32_t code : kPlaneCodes)
+            std::memcpy(samples->given.plane(code) + at, given.plane(code) + at, bytes);
+    });
     samples->alpha = alpha;
     return samples;
 }
@@ -283,7 +306,9 @@ AvFrame mergeWithSource(const Frame &rendered, const SourceSamples &source, AVCo
     AvFrame converted = convert();
     if (converted->format != picture.format)
         return converted;
-    copyUnchanged(*converted, picture, *layout, blocks);
+    inRowBands(blocks.blockRows(), [&](int32_t byFirst, int32_t byEnd) {
+        copyUnchanged(*converted, picture, *layout, blocks, byFirst, byEnd);
+    });
     return converted;
 }
 

@@ -9,6 +9,7 @@ extern "C" {
 #include <vector>
 
 #include "host/lw_plugin.h"
+#include "standin/video/row_bands.h"
 
 namespace standin {
 
@@ -232,18 +233,20 @@ std::optional<YuvArithmetic> yuvArithmetic(AVPixelFormat format, AVColorSpace sp
 void yuvToFrame(const AVFrame &picture, const YuvArithmetic &a, Frame &frame)
 {
     const int32_t width = frame.width();
-    thread_local std::vector<int32_t> vertical, cb, cr;
-    vertical.resize(static_cast<size_t>(width));
-    cb.resize(static_cast<size_t>(width));
-    cr.resize(static_cast<size_t>(width));
-    for (int32_t y = 0; y < frame.height(); ++y) {
-        chromaAt(picture, 1, a, y, vertical.data(), cb.data());
-        chromaAt(picture, 2, a, y, vertical.data(), cr.data());
-        const uint8_t *luma = row(picture, 0, y);
-        const size_t at = static_cast<size_t>(y) * static_cast<size_t>(width);
-        matrixRow(luma, cb.data(), cr.data(), a, width, frame.plane(FRAME_RED) + at,
-                  frame.plane(FRAME_GREEN) + at, frame.plane(FRAME_BLUE) + at);
-    }
+    inRowBands(frame.height(), [&](int32_t first, int32_t end) {
+        thread_local std::vector<int32_t> vertical, cb, cr;
+        vertical.resize(static_cast<size_t>(width));
+        cb.resize(static_cast<size_t>(width));
+        cr.resize(static_cast<size_t>(width));
+        for (int32_t y = first; y < end; ++y) {
+            chromaAt(picture, 1, a, y, vertical.data(), cb.data());
+            chromaAt(picture, 2, a, y, vertical.data(), cr.data());
+            const uint8_t *luma = row(picture, 0, y);
+            const size_t at = static_cast<size_t>(y) * static_cast<size_t>(width);
+            matrixRow(luma, cb.data(), cr.data(), a, width, frame.plane(FRAME_RED) + at,
+                      frame.plane(FRAME_GREEN) + at, frame.plane(FRAME_BLUE) + at);
+        }
+    });
 }
 
 void frameBlocksToYuv(const Frame &frame, const YuvArithmetic &a, AVFrame &picture,
@@ -287,8 +290,10 @@ void frameToYuv(const Frame &frame, const YuvArithmetic &a, AVFrame &picture)
 {
     const int32_t wide = AV_CEIL_RSHIFT(frame.width(), a.shiftX);
     const int32_t high = AV_CEIL_RSHIFT(frame.height(), a.shiftY);
-    for (int32_t by = 0; by < high; ++by)
-        frameBlocksToYuv(frame, a, picture, by, 0, wide);
+    inRowBands(high, [&](int32_t first, int32_t end) {
+        for (int32_t by = first; by < end; ++by)
+            frameBlocksToYuv(frame, a, picture, by, 0, wide);
+    });
 }
 
 } // namespace standin
