@@ -15,6 +15,12 @@ namespace standin {
 
 namespace {
 
+std::string formatName(AVPixelFormat format)
+{
+    const char *name = av_get_pix_fmt_name(format);
+    return name ? name : "?";
+}
+
 // One scaler per thread and direction, reused while the sizes and formats
 // stay (sws_getCachedContext makes a new one when they change).
 struct ThreadScaler {
@@ -27,8 +33,7 @@ struct ThreadScaler {
         context.reset(c);
         if (!c)
             throw HostError("cannot convert a video picture from " +
-                            std::string(av_get_pix_fmt_name(sf) ? av_get_pix_fmt_name(sf) : "?") +
-                            " to " + av_get_pix_fmt_name(df));
+                            formatName(sf) + " to " + formatName(df));
         return c;
     }
 };
@@ -179,9 +184,9 @@ Frame pictureToFrame(const AVFrame &picture, int32_t width, int32_t height, int 
     uint8_t *planes[4] = {frame.plane(FRAME_GREEN), frame.plane(FRAME_BLUE),
                           frame.plane(FRAME_RED), frame.plane(FRAME_ALPHA)};
     const int strides[4] = {width, width, width, width};
+    // A frame the scaler could not fill would carry whatever its planes held.
     if (sws_scale(c, picture.data, picture.linesize, 0, picture.height, planes, strides) != height)
-        throw HostError("cannot convert a video picture from " +
-                        std::string(av_get_pix_fmt_name(source)));
+        throw HostError("cannot convert a video picture from " + formatName(source));
     if (!alpha)
         makeOpaque(frame);
     return upright(std::move(frame), rotation);
@@ -210,7 +215,10 @@ AvFrame frameToPicture(const Frame &frame, AVPixelFormat format, AVColorSpace sp
     const uint8_t *planes[4] = {frame.plane(FRAME_GREEN), frame.plane(FRAME_BLUE),
                                 frame.plane(FRAME_RED), frame.plane(FRAME_ALPHA)};
     const int strides[4] = {frame.width(), frame.width(), frame.width(), frame.width()};
-    sws_scale(c, planes, strides, 0, frame.height(), picture->data, picture->linesize);
+    // A picture the scaler could not fill would carry whatever its buffer held.
+    if (sws_scale(c, planes, strides, 0, frame.height(), picture->data, picture->linesize) !=
+        frame.height())
+        throw HostError("cannot convert a video picture to " + formatName(format));
     return picture;
 }
 
